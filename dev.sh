@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# The project's two commands (and a few for CI and developers):
+#   ./dev.sh demo       install what is missing, build, make the quick-start report
+#   ./dev.sh test       install what is missing, build, run every test
+#   ./dev.sh sanitize   the same tests in an ASan+UBSan build of its own (build-asan/)
+#   ./dev.sh build      install and build only
+set -euo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")"
+
+# Debian packages the build and the tests need.
+PACKAGES=(
+  build-essential cmake pkg-config
+  libicu-dev libsimdjson-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+)
+
+log() { printf '==> %s\n' "$*" >&2; }
+
+ensure_packages() {
+  local missing=() p
+  for p in "$@"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+      missing+=("$p")
+    fi
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  local sudo=()
+  if [ "$(id -u)" -ne 0 ]; then sudo=(sudo); fi
+  log "installing missing Debian packages: ${missing[*]}"
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+jobs() { nproc 2>/dev/null || echo 2; }
+
+build() {
+  local dir=$1; shift
+  log "configuring and building in $dir/"
+  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+  cmake --build "$dir" -j"$(jobs)"
+}
+
+run_tests() {
+  local dir=$1
+  log "running every test in $dir/"
+  ctest --test-dir "$dir" --output-on-failure -j"$(jobs)" --timeout 600
+}
+
+demo() {
+  local out
+  out=$(pwd)/out
+  mkdir -p "$out"
+  log "the engine cannot make the quick-start report yet: it copies a template through"
+  log "the whole run (load, check, both passes, final assembly) instead"
+  ./build/cli/rtfreport -o "$out/DE_VIV_Quick_Start.doc" examples/quickstart/QuickStart_template.rtf
+  echo "$out/DE_VIV_Quick_Start.doc"
+}
+
+cmd=${1:-}
+case "$cmd" in
+  demo)
+    ensure_packages "${PACKAGES[@]}"
+    build build
+    demo
+    ;;
+  test)
+    ensure_packages "${PACKAGES[@]}"
+    build build
+    run_tests build
+    ;;
+  sanitize)
+    ensure_packages "${PACKAGES[@]}"
+    build build-asan -DRTFREPORT_SANITIZE=ON -DRTFREPORT_BENCH=OFF
+    ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 run_tests build-asan
+    ;;
+  build)
+    ensure_packages "${PACKAGES[@]}"
+    build build
+    ;;
+  *)
+    echo "usage: ./dev.sh demo|test|sanitize|build" >&2
+    exit 2
+    ;;
+esac

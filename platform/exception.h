@@ -1,0 +1,39 @@
+// The base exception of the engine and the platform's conversion and stream
+// errors. Messages are UTF-16 like every other text inside the engine;
+// what() gives them in UTF-8 for the standard library's sake.
+#pragma once
+
+#include <exception>
+#include <string>
+
+namespace rtfreport {
+
+class Exception : public std::exception {
+ public:
+  explicit Exception(std::u16string message);
+  const std::u16string& Message() const noexcept { return FMessage; }
+  const char* what() const noexcept override { return FUtf8.c_str(); }
+  // The class name as the command-line tool reports it.
+  virtual const char* ClassName() const noexcept { return "Exception"; }
+
+ private:
+  std::u16string FMessage;
+  std::string FUtf8;
+};
+
+#define RTFREPORT_EXCEPTION_CLASS(Name, Base)                              \
+  class Name : public Base {                                               \
+   public:                                                                 \
+    using Base::Base;                                                      \
+    const char* ClassName() const noexcept override { return #Name; }      \
+  }
+
+// Failed conversions of text to numbers and dates.
+RTFREPORT_EXCEPTION_CLASS(EConvertError, Exception);
+// Stream and file failures (open, read, write).
+RTFREPORT_EXCEPTION_CLASS(EStreamError, Exception);
+RTFREPORT_EXCEPTION_CLASS(EFOpenError, EStreamError);
+RTFREPORT_EXCEPTION_CLASS(EReadError, EStreamError);
+RTFREPORT_EXCEPTION_CLASS(EWriteError, EStreamError);
+
+}  // namespace rtfreport

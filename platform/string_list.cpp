@@ -1,0 +1,57 @@
+#include "platform/string_list.h"
+
+#include "platform/ustring.h"
+
+namespace rtfreport {
+
+int TStringList::Add(std::u16string text) { return AddObject(std::move(text), nullptr); }
+
+int TStringList::AddObject(std::u16string text, std::unique_ptr<TObject> object) {
+  FItems.push_back(Item{std::move(text), std::move(object)});
+  return Count() - 1;
+}
+
+void TStringList::Insert(int index, std::u16string text) {
+  FItems.insert(FItems.begin() + index, Item{std::move(text), nullptr});
+}
+
+void TStringList::Delete(int index) { FItems.erase(FItems.begin() + index); }
+
+void TStringList::Clear() { FItems.clear(); }
+
+int TStringList::IndexOf(std::u16string_view text) const {
+  for (int i = 0; i < Count(); ++i)
+    if (SameText(FItems[i].text, text)) return i;
+  return -1;
+}
+
+int TStringList::IndexOfName(std::u16string_view name) const {
+  for (int i = 0; i < Count(); ++i) {
+    const std::u16string& t = FItems[i].text;
+    size_t eq = t.find(u'=');
+    if (eq == std::u16string::npos || eq == 0) continue;
+    if (SameText(std::u16string_view(t).substr(0, eq), name)) return i;
+  }
+  return -1;
+}
+
+std::u16string TStringList::Names(int index) const {
+  const std::u16string& t = FItems[index].text;
+  size_t eq = t.find(u'=');
+  if (eq == std::u16string::npos || eq == 0) return {};
+  return t.substr(0, eq);
+}
+
+std::u16string TStringList::ValueFromIndex(int index) const {
+  const std::u16string& t = FItems[index].text;
+  size_t eq = t.find(u'=');
+  if (eq == std::u16string::npos) return {};
+  return t.substr(eq + 1);
+}
+
+std::u16string TStringList::Values(std::u16string_view name) const {
+  int i = IndexOfName(name);
+  return i < 0 ? std::u16string() : ValueFromIndex(i);
+}
+
+}  // namespace rtfreport

@@ -1,0 +1,59 @@
+// An ordered list of texts with an owned object attached to each line and
+// NAME=VALUE look-up (the name is the text before the first "="). Names are
+// compared without regard to case.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace rtfreport {
+
+// Root of everything a list can own.
+class TObject {
+ public:
+  virtual ~TObject() = default;
+};
+
+class TStringList {
+ public:
+  TStringList() = default;
+  TStringList(const TStringList&) = delete;
+  TStringList& operator=(const TStringList&) = delete;
+  virtual ~TStringList() = default;
+
+  int Count() const { return static_cast<int>(FItems.size()); }
+  const std::u16string& Strings(int index) const { return FItems[index].text; }
+  void SetStrings(int index, std::u16string text) { FItems[index].text = std::move(text); }
+  TObject* Objects(int index) const { return FItems[index].object.get(); }
+  // Replaces (and frees) the object attached to a line.
+  void SetObject(int index, std::unique_ptr<TObject> object) {
+    FItems[index].object = std::move(object);
+  }
+
+  int Add(std::u16string text);
+  int AddObject(std::u16string text, std::unique_ptr<TObject> object);
+  void Insert(int index, std::u16string text);
+  virtual void Delete(int index);  // frees the line's object
+  virtual void Clear();            // frees every object
+
+  // First line equal to `text`, ignoring case; -1 when none.
+  int IndexOf(std::u16string_view text) const;
+  // First line whose name equals `name`, ignoring case; -1 when none. A line
+  // without "=", or whose "=" is its first character, has no name.
+  int IndexOfName(std::u16string_view name) const;
+  std::u16string Names(int index) const;
+  std::u16string ValueFromIndex(int index) const;
+  // Value of the first line named `name`; empty when there is none.
+  std::u16string Values(std::u16string_view name) const;
+
+ private:
+  struct Item {
+    std::u16string text;
+    std::unique_ptr<TObject> object;
+  };
+  std::vector<Item> FItems;
+};
+
+}  // namespace rtfreport

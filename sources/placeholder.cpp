@@ -1,0 +1,1 @@
+// Placeholder until the CSV and JSON sources land.
