@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/exception.h"
+#include "platform/float_format.h"
 
 namespace rtfreport {
 
@@ -119,9 +120,6 @@ struct TQvFieldFormat {
   };
   int32_t decimals = 0;
 };
-
-// The platform's floating-point styles.
-enum class TFloatFormat : uint8_t { ffGeneral, ffExponent, ffFixed, ffNumber, ffCurrency };
 
 // Row of the format-function table.
 struct TQvBaseFormatIDs {
