@@ -1,0 +1,116 @@
+#include "platform/component.h"
+
+#include <algorithm>
+
+#include "platform/exception.h"
+#include "platform/ustring.h"
+
+namespace rtfreport {
+
+namespace {
+
+bool IsIdentStart(char16_t c) {
+  return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_';
+}
+
+bool IsValidIdent(std::u16string_view s) {
+  if (s.empty() || !IsIdentStart(s[0])) return false;
+  return std::all_of(s.begin() + 1, s.end(),
+                     [](char16_t c) { return IsIdentStart(c) || (c >= u'0' && c <= u'9'); });
+}
+
+void Erase(std::vector<TComponent*>& list, TComponent* item) {
+  list.erase(std::remove(list.begin(), list.end(), item), list.end());
+}
+
+}  // namespace
+
+void TPersistent::DefineProperties(TFiler& /*Filer*/) {}
+
+TComponent::TComponent(TComponent* AOwner) {
+  if (AOwner != nullptr) AOwner->InsertComponent(this);
+}
+
+// Those who asked hear of the removal first, then the owned components go,
+// and last the owner (and through it every sibling) is told.
+TComponent::~TComponent() {
+  while (!FFreeNotifies.empty()) {
+    TComponent* other = FFreeNotifies.back();
+    FFreeNotifies.pop_back();
+    Erase(other->FFreeNotifies, this);
+    other->Notification(this, TOperation::opRemove);
+  }
+  DestroyComponents();
+  if (FOwner != nullptr) FOwner->RemoveComponent(this);
+}
+
+void TComponent::DestroyComponents() {
+  while (!FComponents.empty()) delete FComponents.back();  // leaves the list itself
+}
+
+void TComponent::SetName(const std::u16string& NewName) {
+  if (NewName == FName) return;
+  if (!NewName.empty() && !IsValidIdent(NewName))
+    throw Exception(u"'" + NewName + u"' is not a valid component name");
+  if (!NewName.empty() && FOwner != nullptr) {
+    TComponent* other = FOwner->FindComponent(NewName);
+    if (other != nullptr && other != this)
+      throw Exception(u"A component named " + NewName + u" already exists");
+  }
+  FName = NewName;
+}
+
+TComponent* TComponent::FindComponent(std::u16string_view AName) const {
+  if (AName.empty()) return nullptr;
+  for (TComponent* c : FComponents)
+    if (SameText(c->FName, AName)) return c;
+  return nullptr;
+}
+
+void TComponent::FreeNotification(TComponent* AComponent) {
+  if (AComponent == nullptr || AComponent == this) return;
+  if (FOwner != nullptr && AComponent->FOwner == FOwner) return;  // the owner tells both
+  if (std::find(FFreeNotifies.begin(), FFreeNotifies.end(), AComponent) != FFreeNotifies.end())
+    return;
+  FFreeNotifies.push_back(AComponent);
+  AComponent->FFreeNotifies.push_back(this);
+}
+
+void TComponent::RemoveFreeNotification(TComponent* AComponent) {
+  if (AComponent == nullptr) return;
+  UnlinkFreeNotification(AComponent);
+}
+
+void TComponent::UnlinkFreeNotification(TComponent* AComponent) {
+  Erase(FFreeNotifies, AComponent);
+  Erase(AComponent->FFreeNotifies, this);
+}
+
+void TComponent::DefineProperties(TFiler& Filer) {
+  TPersistent::DefineProperties(Filer);
+  Filer.Property(u"Tag", this, &TComponent::Tag, &TComponent::SetTag, 0);
+}
+
+void TComponent::Notification(TComponent* AComponent, TOperation Operation) {
+  if (Operation == TOperation::opRemove && AComponent != nullptr)
+    UnlinkFreeNotification(AComponent);
+  // By index from the end: a component may leave the list while it hears.
+  for (size_t i = FComponents.size(); i > 0; --i) {
+    if (i > FComponents.size()) continue;
+    FComponents[i - 1]->Notification(AComponent, Operation);
+  }
+}
+
+void TComponent::InsertComponent(TComponent* AComponent) {
+  FComponents.push_back(AComponent);
+  AComponent->FOwner = this;
+  Notification(AComponent, TOperation::opInsert);
+}
+
+void TComponent::RemoveComponent(TComponent* AComponent) {
+  Notification(AComponent, TOperation::opRemove);
+  Erase(FComponents, AComponent);
+  AComponent->FOwner = nullptr;
+}
+
+}  // namespace rtfreport
