@@ -1,0 +1,231 @@
+#include "platform/date_text.h"
+
+#include <algorithm>
+#include <charconv>
+
+#include "platform/locale_text_buffer.h"
+
+namespace rtfreport {
+
+namespace {
+
+char16_t AsciiUpper(char16_t ch) {
+  return ch >= u'a' && ch <= u'z' ? ch - 32 : ch;
+}
+bool IsAsciiLetter(char16_t ch) {
+  return AsciiUpper(ch) >= u'A' && AsciiUpper(ch) <= u'Z';
+}
+
+bool StartsWithNoCase(std::u16string_view text, size_t at, std::string_view word) {
+  if (text.size() - at < word.size()) return false;
+  for (size_t i = 0; i < word.size(); ++i)
+    if (AsciiUpper(text[at + i]) != static_cast<char16_t>(word[i])) return false;
+  return true;
+}
+
+// Writes one TDateTime by a picture; the parts are decoded once.
+class TDateTimeWriter {
+ public:
+  TDateTimeWriter(TDateTime value, const TFormatSettings& fs, TTextBuffer& out)
+      : FFs(fs), FOut(out) {
+    DecodeDate(value, FYear, FMonth, FDay);
+    DecodeTime(value, FHour, FMin, FSec, FMSec);
+    FDayOfWeek = DayOfWeek(value);
+  }
+
+  // Pictures nest through ddddd, dddddd, t, tt and c; a locale format that
+  // names itself stops after one level instead of recursing forever.
+  void Append(std::u16string_view picture) {
+    if (picture.empty() || FLevel >= 2) return;
+    ++FLevel;
+    char16_t lastToken = 0;
+    size_t i = 0;
+    while (i < picture.size()) {
+      const char16_t start = picture[i++];
+      char16_t token = AsciiUpper(start);
+      if (IsAsciiLetter(token)) {
+        if (token == u'M' && lastToken == u'H') token = u'N';
+        lastToken = token;
+      }
+      size_t count = 1;
+      if (IsAsciiLetter(token)) {
+        while (i < picture.size() && picture[i] == start) ++i, ++count;
+      }
+      i = AppendToken(picture, i, start, token, count);
+    }
+    --FLevel;
+  }
+
+ private:
+  // Writes the token that ends before `i`; returns where the next starts.
+  size_t AppendToken(std::u16string_view picture, size_t i, char16_t start, char16_t token,
+                     size_t count) {
+    const int n = static_cast<int>(std::min<size_t>(count, 9));
+    switch (token) {
+      case u'Y':
+        AddNumber(n <= 2 ? FYear % 100 : FYear, n <= 2 ? 2 : 4);
+        break;
+      case u'M':
+        if (n <= 2) {
+          AddNumber(FMonth, n);
+        } else if (FMonth >= 1) {
+          FOut.Add(n == 3 ? FFs.ShortMonthNames[FMonth - 1] : FFs.LongMonthNames[FMonth - 1]);
+        }
+        break;
+      case u'N':
+        AddNumber(FMin, std::min(n, 2));
+        break;
+      case u'D':
+        AppendDay(n);
+        break;
+      case u'H':
+        AddNumber(TwelveHourClock(picture, i) ? (FHour + 11) % 12 + 1 : FHour, std::min(n, 2));
+        break;
+      case u'S':
+        AddNumber(FSec, std::min(n, 2));
+        break;
+      case u'Z':
+        AddNumber(FMSec, std::min(n, 3));
+        break;
+      case u'T':
+        Append(n == 1 ? FFs.ShortTimeFormat : FFs.LongTimeFormat);
+        break;
+      case u'C':
+        Append(FFs.ShortDateFormat);
+        if (FHour != 0 || FMin != 0 || FSec != 0 || FMSec != 0) {
+          FOut.Add(u' ');
+          Append(FFs.LongTimeFormat);
+        }
+        break;
+      case u'A':
+        return AppendHalfDay(picture, i - count);
+      case u'/':
+        if (FFs.DateSeparator != 0) FOut.Add(FFs.DateSeparator);
+        break;
+      case u':':
+        if (FFs.TimeSeparator != 0) FOut.Add(FFs.TimeSeparator);
+        break;
+      case u'\'':
+      case u'"': {
+        const size_t close = picture.find(start, i);
+        const size_t stop = close == std::u16string_view::npos ? picture.size() : close;
+        FOut.Add(picture.substr(i, stop - i));
+        return std::min(stop + 1, picture.size());
+      }
+      default:
+        FOut.AddRepeated(start, static_cast<int>(count));
+        break;
+    }
+    return i;
+  }
+
+  void AppendDay(int n) {
+    switch (n) {
+      case 1:
+      case 2:
+        AddNumber(FDay, n);
+        break;
+      case 3:
+        FOut.Add(FFs.ShortDayNames[FDayOfWeek - 1]);
+        break;
+      case 4:
+        FOut.Add(FFs.LongDayNames[FDayOfWeek - 1]);
+        break;
+      case 5:
+        Append(FFs.ShortDateFormat);
+        break;
+      default:
+        Append(FFs.LongDateFormat);
+        break;
+    }
+  }
+
+  // "am/pm" and "a/p" print their own letters for the half of the day,
+  // "ampm" the locale texts; any other 'a' is copied. `at` is the first 'a'.
+  size_t AppendHalfDay(std::u16string_view picture, size_t at) {
+    const bool pm = FHour >= 12;
+    if (StartsWithNoCase(picture, at, "AM/PM")) {
+      FOut.Add(picture.substr(at + (pm ? 3 : 0), 2));
+      return at + 5;
+    }
+    if (StartsWithNoCase(picture, at, "A/P")) {
+      FOut.Add(picture[at + (pm ? 2 : 0)]);
+      return at + 3;
+    }
+    if (StartsWithNoCase(picture, at, "AMPM")) {
+      FOut.Add(pm ? FFs.TimePMString : FFs.TimeAMString);
+      return at + 4;
+    }
+    FOut.Add(picture[at]);
+    return at + 1;
+  }
+
+  // An hour is on the 12-hour clock when the next unquoted 'a' after it
+  // starts a half-day marker, before any other hour. Pictures that put the
+  // marker first ("AMPM h:mm", as Korean does) have no 'a' after the hour;
+  // for them a marker anywhere before it counts too.
+  static bool TwelveHourClock(std::u16string_view picture, size_t from) {
+    bool quoted = false;
+    for (size_t p = from; p < picture.size(); ++p) {
+      const char16_t ch = picture[p];
+      if (ch == u'\'' || ch == u'"') {
+        quoted = !quoted;
+      } else if (!quoted && (ch == u'h' || ch == u'H')) {
+        return false;
+      } else if (!quoted && (ch == u'a' || ch == u'A')) {
+        return IsHalfDayMarker(picture, p);
+      }
+    }
+    quoted = false;
+    for (size_t p = 0; p < from; ++p) {
+      const char16_t ch = picture[p];
+      if (ch == u'\'' || ch == u'"') {
+        quoted = !quoted;
+      } else if (!quoted && IsHalfDayMarker(picture, p)) {
+        return true;
+      }
+    }
+    return false;
+  }
+
+  static bool IsHalfDayMarker(std::u16string_view picture, size_t at) {
+    return StartsWithNoCase(picture, at, "AM/PM") || StartsWithNoCase(picture, at, "A/P") ||
+           StartsWithNoCase(picture, at, "AMPM");
+  }
+
+  void AddNumber(int value, int minDigits) {
+    char buf[16];
+    const auto res = std::to_chars(buf, buf + sizeof buf, value);
+    FOut.AddRepeated(u'0', minDigits - static_cast<int>(res.ptr - buf));
+    FOut.AddAscii(std::string_view(buf, res.ptr - buf));
+  }
+
+  const TFormatSettings& FFs;
+  TTextBuffer& FOut;
+  int FYear, FMonth, FDay, FHour, FMin, FSec, FMSec, FDayOfWeek;
+  int FLevel = 0;
+};
+
+}  // namespace
+
+std::u16string FormatDateTime(std::u16string_view picture, TDateTime value,
+                              const TFormatSettings& fs) {
+  TTextBuffer out;
+  TDateTimeWriter writer(value, fs, out);
+  writer.Append(picture.empty() ? std::u16string_view(u"c") : picture);
+  return out.Str();
+}
+
+std::u16string DateToStr(TDateTime value, const TFormatSettings& fs) {
+  return FormatDateTime(fs.ShortDateFormat, value, fs);
+}
+
+std::u16string TimeToStr(TDateTime value, const TFormatSettings& fs) {
+  return FormatDateTime(fs.LongTimeFormat, value, fs);
+}
+
+std::u16string DateTimeToStr(TDateTime value, const TFormatSettings& fs) {
+  return FormatDateTime(u"c", value, fs);
+}
+
+}  // namespace rtfreport
