@@ -6,31 +6,46 @@ namespace rtfreport {
 
 std::u16string DataTypeText(TQvDataType type) {
   switch (type) {
-    case qvdtString: return u"String";
-    case qvdtNumber: return u"Number";
-    case qvdtBoolean: return u"Boolean";
-    case qvdtDateTime: return u"DateTime";
-    default: return u"Unknown";
+    case qvdtString:
+      return u"String";
+    case qvdtNumber:
+      return u"Number";
+    case qvdtBoolean:
+      return u"Boolean";
+    case qvdtDateTime:
+      return u"DateTime";
+    default:
+      return u"Unknown";
   }
 }
 
 int32_t DataTypeNumber(TQvDataType type) {
   switch (type) {
-    case qvdtString: return 0;
-    case qvdtNumber: return 1;
-    case qvdtBoolean: return 2;
-    case qvdtDateTime: return 3;
-    default: return -1;
+    case qvdtString:
+      return 0;
+    case qvdtNumber:
+      return 1;
+    case qvdtBoolean:
+      return 2;
+    case qvdtDateTime:
+      return 3;
+    default:
+      return -1;
   }
 }
 
 TQvDataType DataTypeFromNumber(int32_t number) {
   switch (number) {
-    case 0: return qvdtString;
-    case 1: return qvdtNumber;
-    case 2: return qvdtBoolean;
-    case 3: return qvdtDateTime;
-    default: return qvdtUnknown;
+    case 0:
+      return qvdtString;
+    case 1:
+      return qvdtNumber;
+    case 2:
+      return qvdtBoolean;
+    case 3:
+      return qvdtDateTime;
+    default:
+      return qvdtUnknown;
   }
 }
 
@@ -55,12 +70,14 @@ TQvUDFResultTypes MakeResultTypes(std::initializer_list<TQvUDFResultType> values
 
 namespace {
 constexpr std::u16string_view kOptionNames[VUdOROOptionCount] = {
-    u"qoGraphicsWmfCompatible", u"qoGraphicsBinary", u"qoClearMissedFields", u"qoDotAsColon",
-    u"qoNumericFormatClearZero", u"qoKeepFrtfPar", u"qoProcessFormFields",
+    u"qoGraphicsWmfCompatible",  u"qoGraphicsBinary", u"qoClearMissedFields", u"qoDotAsColon",
+    u"qoNumericFormatClearZero", u"qoKeepFrtfPar",    u"qoProcessFormFields",
 };
 }  // namespace
 
-std::u16string_view VUdOROOptionName(VUdOROOption option) { return kOptionNames[option]; }
+std::u16string_view VUdOROOptionName(VUdOROOption option) {
+  return kOptionNames[option];
+}
 
 int VUdOROOptionFromName(std::u16string_view name) {
   for (int i = 0; i < VUdOROOptionCount; ++i)

@@ -183,7 +183,9 @@ const TQvLanguageIdent kLanguageIdents[] = {
 };
 }  // namespace
 
-std::span<const TQvLanguageIdent> LanguageIdentMap() { return kLanguageIdents; }
+std::span<const TQvLanguageIdent> LanguageIdentMap() {
+  return kLanguageIdents;
+}
 
 bool LanguageIdentFromName(std::u16string_view name, int32_t& id) {
   for (const auto& row : kLanguageIdents) {

@@ -1,1 +1,0 @@
-// Placeholder until the CSV and JSON sources land.
