@@ -7,11 +7,13 @@
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")"
 
-# Debian packages the build and the tests need.
+# Debian packages the build and the tests need (LibreOffice's writer and
+# poppler-utils for the interop test, which reads our reports back as PDF).
 PACKAGES=(
   build-essential cmake pkg-config
   libicu-dev libsimdjson-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  libreoffice-writer-nogui poppler-utils
 )
 
 log() { printf '==> %s\n' "$*" >&2; }
@@ -47,13 +49,14 @@ run_tests() {
 }
 
 demo() {
-  local out
-  out=$(pwd)/out
-  mkdir -p "$out"
-  log "the engine cannot make the quick-start report yet: it copies a template through"
-  log "the whole run (load, check, both passes, final assembly) instead"
-  ./build/cli/rtfreport -o "$out/DE_VIV_Quick_Start.doc" examples/quickstart/QuickStart_template.rtf
-  echo "$out/DE_VIV_Quick_Start.doc"
+  local out=out/DE_VIV_Quick_Start.doc
+  mkdir -p out
+  log "making the quick-start report from examples/quickstart/"
+  ./build/cli/rtfreport \
+    -d Customers=examples/quickstart/customers.csv \
+    -v database_name=customers.csv \
+    -o "$out" examples/quickstart/QuickStart_template.rtf
+  echo "$(pwd)/$out"
 }
 
 cmd=${1:-}

@@ -1,1 +1,169 @@
-#include "engine/core/conscom.h"
+#include "cli/cli.h"
+
+#include <filesystem>
+#include <memory>
+
+#include "cli/cli_options.h"
+#include "cli/fd_stream.h"
+#include "engine/core/vudoro.h"
+#include "platform/date_time.h"
+#include "platform/file_system.h"
+#include "platform/float_text.h"
+#include "platform/locale_settings.h"
+#include "platform/ustring.h"
+#include "sources/data_source.h"
+
+#ifndef RTFREPORT_VERSION
+#define RTFREPORT_VERSION "0"
+#endif
+
+namespace rtfreport::cli {
+
+namespace {
+
+void Print(std::FILE* f, const std::string& text) { std::fputs(text.c_str(), f); }
+
+// Values of -v NAME:TYPE=VALUE are read the same on every machine.
+long double ParseNumber(const VariableArg& v) {
+  TFormatSettings invariant;
+  long double value;
+  if (!TryStrToFloat(FromUtf8(v.value), value, invariant))
+    throw EUsageError(FromUtf8("-v " + v.name + ": '" + v.value + "' is not a number"));
+  return value;
+}
+
+bool ParseBoolean(const VariableArg& v) {
+  std::u16string t = LowerCase(FromUtf8(v.value));
+  if (t == u"true" || t == u"1" || t == u"yes") return true;
+  if (t == u"false" || t == u"0" || t == u"no") return false;
+  throw EUsageError(FromUtf8("-v " + v.name + ": '" + v.value + "' is not a boolean"));
+}
+
+TDateTime ParseDate(const VariableArg& v, bool withTime) {
+  int y, mo, d, h = 0, mi = 0, s = 0;
+  char tail = 0;
+  int n = withTime ? std::sscanf(v.value.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%c", &y, &mo, &d, &h,
+                                 &mi, &s, &tail)
+                   : std::sscanf(v.value.c_str(), "%4d-%2d-%2d%c", &y, &mo, &d, &tail);
+  TDateTime date, time = 0;
+  bool ok = n == (withTime ? 6 : 3) && TryEncodeDate(y, mo, d, date) &&
+            (!withTime || TryEncodeTime(h, mi, s, 0, time));
+  if (!ok)
+    throw EUsageError(FromUtf8("-v " + v.name + ": '" + v.value + "' is not a " +
+                               (withTime ? "datetime (YYYY-MM-DDThh:mm:ss)" : "date (YYYY-MM-DD)")));
+  return date + time;
+}
+
+void CreateVariables(VUdORO& report, const CliOptions& o) {
+  for (const VariableArg& v : o.variables) {
+    std::u16string name = FromUtf8(v.name);
+    if (v.type.empty())
+      report.CreateVar(name, FromUtf8(v.value));
+    else if (v.type == "number")
+      report.CreateVar(name, ParseNumber(v));
+    else if (v.type == "boolean")
+      report.CreateVar(name, ParseBoolean(v));
+    else
+      report.CreateVar(name, ParseDate(v, v.type == "datetime"), v.type == "date");
+  }
+}
+
+void ApplySettings(VUdORO& report, const CliOptions& o) {
+  if (o.locale) {
+    try {
+      report.SetFormatSettings(LocaleFormatSettings(*o.locale));
+    } catch (const Exception& e) {
+      throw EUsageError(u"--locale: " + e.Message());
+    }
+  }
+  if (o.codePage) {
+    try {
+      report.SetCodePage(*o.codePage);
+    } catch (const Exception& e) {
+      throw EUsageError(u"--codepage: " + e.Message());
+    }
+  }
+  if (o.trueValue) report.SetTrueValue(FromUtf8(*o.trueValue));
+  if (o.falseValue) report.SetFalseValue(FromUtf8(*o.falseValue));
+  if (o.lang) report.SetLang(static_cast<uint16_t>(*o.lang));
+  if (o.charset) report.SetCharset(static_cast<uint8_t>(*o.charset));
+  if (o.unicode) report.SetUnicodeByDefault(true);
+  VUdOROOptions options = report.Options();
+  for (const OptionArg& opt : o.options) {
+    int bit = VUdOROOptionFromName(FromUtf8(opt.name));
+    if (bit < 0) throw EUsageError(FromUtf8("unknown report option '" + opt.name + "'"));
+    if (opt.on)
+      options.Include(static_cast<VUdOROOption>(bit));
+    else
+      options.Exclude(static_cast<VUdOROOption>(bit));
+  }
+  report.SetOptions(options);
+}
+
+// The default output: the template's name with ".doc", in the current
+// directory.
+std::string DefaultOutput(const std::string& templatePath) {
+  std::filesystem::path p(templatePath);
+  return p.filename().replace_extension(".doc").string();
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+  std::error_code ec;
+  return std::filesystem::equivalent(a, b, ec);
+}
+
+}  // namespace
+
+int RunCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
+  CliOptions o;
+  VUdORO report;
+  std::vector<std::unique_ptr<TDataSet>> dataSets;
+  try {
+    o = ParseCommandLine(args);
+    if (o.help) {
+      Print(out, kUsage);
+      return 0;
+    }
+    if (o.version) {
+      Print(out, std::string("rtfreport ") + RTFREPORT_VERSION + "\n");
+      return 0;
+    }
+    ApplySettings(report, o);
+    CreateVariables(report, o);
+    for (const DataSetArg& d : o.dataSets)
+      dataSets.push_back(LoadDataSetFile(d.source, FromUtf8(d.name), report.FormatSettings()));
+    std::string output = o.output.value_or(DefaultOutput(o.templatePath));
+    // The run deletes an existing output first: never let that be the template.
+    if (output != "-" && SameFile(output, o.templatePath))
+      throw EUsageError(FromUtf8("the output " + output + " is the template itself"));
+    report.SetInFile(FromUtf8(o.templatePath));
+    std::vector<TDataSet*> list;
+    for (auto& ds : dataSets) list.push_back(ds.get());
+    try {
+      if (output == "-") {
+        TStdioWriteStream stream(out);
+        report.ExecuteStream(list, stream);
+        std::fflush(out);
+      } else {
+        report.SetOutFile(FromUtf8(output));
+        if (o.open)
+          report.ExecuteOpen(list, 5);
+        else
+          report.Execute(list);
+      }
+    } catch (const Exception& e) {
+      Print(err, std::string("rtfreport: ") + e.ClassName() + ": " + e.what() + "\n");
+      return 1;
+    }
+    return 0;
+  } catch (const EUsageError& e) {
+    Print(err, std::string("rtfreport: ") + e.what() + "\n");
+    return 2;
+  } catch (const Exception& e) {
+    // Data files that cannot be read or understood.
+    Print(err, std::string("rtfreport: ") + e.what() + "\n");
+    return 2;
+  }
+}
+
+}  // namespace rtfreport::cli

@@ -1,0 +1,158 @@
+#include "cli/cli_options.h"
+
+#include <cstdlib>
+
+#include "platform/ustring.h"
+
+namespace rtfreport::cli {
+
+const char kUsage[] =
+    "usage: rtfreport [options] TEMPLATE\n"
+    "\n"
+    "Fills the RTF template TEMPLATE with data and writes the report.\n"
+    "\n"
+    "  -o FILE                 write the report to FILE ('-': standard output);\n"
+    "                          default: the template's name with \".doc\", here\n"
+    "  -d NAME=SOURCE          add a dataset named NAME from SOURCE (FILE.csv or\n"
+    "                          FILE.json); the first is position 0, alias A\n"
+    "  -v NAME=VALUE           create a string variable\n"
+    "  -v NAME:TYPE=VALUE      TYPE number, boolean, date (YYYY-MM-DD) or\n"
+    "                          datetime (YYYY-MM-DDThh:mm:ss)\n"
+    "  --option NAME           set a report option (qoClearMissedFields, ...)\n"
+    "  --no-option NAME        clear a report option\n"
+    "  --true TEXT             text printed for true (default True)\n"
+    "  --false TEXT            text printed for false (default False)\n"
+    "  --lang N                language number written before values\n"
+    "  --charset N             charset of the report's fonts (default 1)\n"
+    "  --unicode               write characters beyond the code page as \\u\n"
+    "  --codepage N            output code page, 874 or 1250-1258 (default 1252)\n"
+    "  --locale NAME           locale of numbers and dates, e.g. en_US, de_DE\n"
+    "                          (default: the environment's)\n"
+    "  --open                  open the report with the desktop's application\n"
+    "  --help                  show this text\n"
+    "  --version               show the version\n"
+    "\n"
+    "Exit status: 0 success, 1 the report failed, 2 usage or data file error.\n";
+
+namespace {
+
+int ParseInt(const std::string& option, const std::string& text, int lo, int hi) {
+  char* end = nullptr;
+  long v = std::strtol(text.c_str(), &end, 10);
+  if (text.empty() || *end != '\0' || v < lo || v > hi)
+    throw EUsageError(FromUtf8(option + " expects a whole number from " + std::to_string(lo) +
+                               " to " + std::to_string(hi) + ", not '" + text + "'"));
+  return static_cast<int>(v);
+}
+
+VariableArg ParseVariable(const std::string& text) {
+  size_t eq = text.find('=');
+  if (eq == std::string::npos || eq == 0)
+    throw EUsageError(FromUtf8("-v expects NAME=VALUE or NAME:TYPE=VALUE, not '" + text + "'"));
+  VariableArg v;
+  std::string left = text.substr(0, eq);
+  v.value = text.substr(eq + 1);
+  size_t colon = left.rfind(':');
+  if (colon != std::string::npos) {
+    v.name = left.substr(0, colon);
+    v.type = left.substr(colon + 1);
+    if (v.type != "number" && v.type != "boolean" && v.type != "date" && v.type != "datetime" &&
+        v.type != "string")
+      throw EUsageError(FromUtf8("-v: unknown type '" + v.type +
+                                 "' (string, number, boolean, date or datetime)"));
+    if (v.type == "string") v.type.clear();
+  } else {
+    v.name = left;
+  }
+  if (v.name.empty()) throw EUsageError(FromUtf8("-v: empty variable name in '" + text + "'"));
+  return v;
+}
+
+DataSetArg ParseDataSet(const std::string& text) {
+  size_t eq = text.find('=');
+  if (eq == std::string::npos || eq == 0 || eq + 1 == text.size())
+    throw EUsageError(FromUtf8("-d expects NAME=SOURCE, not '" + text + "'"));
+  return DataSetArg{text.substr(0, eq), text.substr(eq + 1)};
+}
+
+}  // namespace
+
+CliOptions ParseCommandLine(const std::vector<std::string>& args) {
+  CliOptions o;
+  std::vector<std::string> positional;
+  bool endOfOptions = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    std::string arg = args[i];
+    if (endOfOptions || arg.empty() || arg[0] != '-' || arg == "-") {
+      positional.push_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      endOfOptions = true;
+      continue;
+    }
+    // "--name=value" is the same as "--name value".
+    std::optional<std::string> inlineValue;
+    if (arg.rfind("--", 0) == 0) {
+      size_t eq = arg.find('=');
+      if (eq != std::string::npos) {
+        inlineValue = arg.substr(eq + 1);
+        arg = arg.substr(0, eq);
+      }
+    }
+    auto value = [&]() -> std::string {
+      if (inlineValue) return *inlineValue;
+      if (i + 1 >= args.size()) throw EUsageError(FromUtf8(arg + " expects a value"));
+      return args[++i];
+    };
+    auto flag = [&] {
+      if (inlineValue) throw EUsageError(FromUtf8(arg + " takes no value"));
+    };
+    if (arg == "-h" || arg == "--help") {
+      flag();
+      o.help = true;
+    } else if (arg == "--version") {
+      flag();
+      o.version = true;
+    } else if (arg == "-o" || arg == "--output") {
+      o.output = value();
+    } else if (arg == "-d" || arg == "--data") {
+      o.dataSets.push_back(ParseDataSet(value()));
+    } else if (arg == "-v" || arg == "--var") {
+      o.variables.push_back(ParseVariable(value()));
+    } else if (arg == "--option" || arg == "--no-option") {
+      o.options.push_back(OptionArg{value(), arg == "--option"});
+    } else if (arg == "--true") {
+      o.trueValue = value();
+    } else if (arg == "--false") {
+      o.falseValue = value();
+    } else if (arg == "--lang") {
+      o.lang = ParseInt(arg, value(), 0, 65535);
+    } else if (arg == "--charset") {
+      o.charset = ParseInt(arg, value(), 0, 255);
+    } else if (arg == "--codepage") {
+      o.codePage = ParseInt(arg, value(), 0, 65535);
+    } else if (arg == "--unicode") {
+      flag();
+      o.unicode = true;
+    } else if (arg == "--locale") {
+      o.locale = value();
+    } else if (arg == "--open") {
+      flag();
+      o.open = true;
+    } else {
+      throw EUsageError(FromUtf8("unknown option " + arg + " (see rtfreport --help)"));
+    }
+  }
+  if (o.help || o.version) return o;
+  if (positional.empty()) throw EUsageError(u"no template given (see rtfreport --help)");
+  if (positional.size() > 1)
+    throw EUsageError(FromUtf8("one template expected, got '" + positional[0] + "' and '" +
+                               positional[1] + "'"));
+  o.templatePath = positional[0];
+  if (o.open && o.output && *o.output == "-")
+    throw EUsageError(u"--open cannot open a report written to standard output");
+  return o;
+}
+
+}  // namespace rtfreport::cli

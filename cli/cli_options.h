@@ -1,0 +1,51 @@
+// The command line of the rtfreport tool, parsed into plain settings.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/exception.h"
+
+namespace rtfreport::cli {
+
+// A usage error: the tool prints it and exits with status 2.
+RTFREPORT_EXCEPTION_CLASS(EUsageError, Exception);
+
+struct DataSetArg {
+  std::string name;
+  std::string source;
+};
+
+struct VariableArg {
+  std::string name;
+  std::string type;  // empty, "number", "boolean", "date" or "datetime"
+  std::string value;
+};
+
+struct OptionArg {
+  std::string name;
+  bool on;
+};
+
+struct CliOptions {
+  bool help = false;
+  bool version = false;
+  std::string templatePath;
+  std::optional<std::string> output;  // "-" is standard output
+  std::vector<DataSetArg> dataSets;
+  std::vector<VariableArg> variables;
+  std::vector<OptionArg> options;
+  std::optional<std::string> trueValue, falseValue;
+  std::optional<int> lang, charset, codePage;
+  bool unicode = false;
+  std::optional<std::string> locale;
+  bool open = false;
+};
+
+// Raises EUsageError with a message fit for "rtfreport: MESSAGE".
+CliOptions ParseCommandLine(const std::vector<std::string>& args);
+
+extern const char kUsage[];
+
+}  // namespace rtfreport::cli

@@ -1,0 +1,49 @@
+#include "cli/eval_command.h"
+
+#include "engine/core/dataset_ops.h"
+#include "engine/core/qvvariables.h"
+#include "engine/core/vudoro.h"
+#include "engine/expr/expr_evaluator.h"
+#include "platform/dataset.h"
+#include "platform/stream.h"
+#include "platform/ustring.h"
+
+namespace rtfreport {
+
+namespace {
+
+// The text and type of an evaluated keyword.
+std::string Describe(const TQvUDFArg& value) {
+  if (const TQvReportVariable* var = AsVariableArg(value))
+    return ToUtf8(var->AsString()) + " (" + ToUtf8(var->DataTypeText()) + ")";
+  if (const TQvFieldArg* field = AsFieldArg(value)) {
+    const std::u16string text = field->DataSet->Eof() ? u"" : field->Field->AsString();
+    return ToUtf8(text) + " (" +
+           ToUtf8(DataTypeText(FieldTypeToDataType(field->Field->DataType()))) + ")";
+  }
+  if (auto* const* stream = std::get_if<TMemoryStream*>(&value))
+    return (*stream)->Bytes() + " (Stream)";
+  if (std::holds_alternative<TPicture*>(value)) return "(Picture)";
+  return "(nothing)";
+}
+
+}  // namespace
+
+int RunEval(VUdORO& report, std::span<TDataSet* const> dataSets, const std::string& expr,
+            std::FILE* out, std::FILE* err) {
+  try {
+    TQvExprEvaluator evaluator(report, dataSets);
+    TQvUDFResultType kind = udfrNil;
+    const TQvUDFArg value = evaluator.EvaluateKeyword(FromUtf8(expr), kind);
+    const std::string line = Describe(value) + "\n";
+    std::fwrite(line.data(), 1, line.size(), out);
+    return 0;
+  } catch (const Exception& e) {
+    std::fprintf(err, "rtfreport: %s: %s\n", e.ClassName(), e.what());
+  } catch (const std::exception& e) {
+    std::fprintf(err, "rtfreport: %s\n", e.what());
+  }
+  return 1;
+}
+
+}  // namespace rtfreport

@@ -1,0 +1,93 @@
+// Report variables: the report's NAME=VALUE list with a data type per line,
+// and TQvReportVariable, a typed view onto one line or a free-standing local
+// value. Values are stored as locale-independent text and converted on every
+// read and write.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "engine/core/conscom.h"
+#include "platform/date_time.h"
+#include "platform/format_settings.h"
+#include "platform/string_list.h"
+
+namespace rtfreport {
+
+class TQvBaseReport;
+
+// The record attached to a variable line: its data type.
+class TQvVarListObject : public TObject {
+ public:
+  explicit TQvVarListObject(TQvDataType type = qvdtUnknown) : FDataType(type) {}
+  TQvDataType FDataType;
+};
+
+class TQvVarList : public TStringList {
+ public:
+  // The type attached to line `index`; qvdtUnknown for a line without one.
+  TQvDataType DataType(int index) const;
+  // Attaches a record when the line has none.
+  void SetDataType(int index, TQvDataType type);
+  // Replaces the lines with copies of `source`'s, each with its own copy of
+  // the data type record.
+  void Assign(const TQvVarList& source);
+};
+
+class TQvReportVariable {
+ public:
+  // Local exactly when `VarOwner` is absent.
+  explicit TQvReportVariable(TQvBaseReport* VarOwner);
+
+  bool Local() const { return FLocal; }
+  void SetLocal(bool value);
+  const std::u16string& Name() const { return FVarName; }
+  // Sets the name without any check.
+  void SetVarName(std::u16string VarName) { FVarName = std::move(VarName); }
+  // Renames the line too (a non-local variable); see the messages in the .cpp.
+  void ChangeVarName(const std::u16string& NewVarName);
+
+  std::u16string AsString() const;
+  void SetAsString(std::u16string_view value);
+  long double AsFloat() const;
+  void SetAsFloat(long double value);
+  int64_t AsInteger() const;
+  void SetAsInteger(int64_t value);
+  TDateTime AsDate() const;
+  void SetAsDate(TDateTime value);
+  TDateTime AsDateTime() const;
+  void SetAsDateTime(TDateTime value);
+  bool AsBoolean() const;
+  void SetAsBoolean(bool value);
+
+  TQvDataType DataType() const;
+  void SetDataType(TQvDataType type);
+  std::u16string DataTypeText() const { return rtfreport::DataTypeText(DataType()); }
+  int32_t DataTypeNumber() const { return rtfreport::DataTypeNumber(DataType()); }
+
+  // The stored text, as kept in the line or the local value.
+  std::u16string StoredValue() const;
+
+  // Stored forms shared with the report's CreateVar.
+  static std::u16string StoredNumber(long double value, const TFormatSettings& fs);
+  static std::u16string StoredDate(TDateTime value);
+  static std::u16string StoredDateTime(TDateTime value);
+  static std::u16string StoredBoolean(bool value, std::u16string_view trueValue,
+                                      std::u16string_view falseValue);
+
+ private:
+  // 0-based line index of this variable in the owner's list; raises EIOError
+  // "<op>: report variable not found: NAME" when there is none.
+  int LineIndex(const char16_t* op) const;
+  void Store(std::u16string text, TQvDataType type);
+
+  TQvBaseReport* FOwnerBaseReport;
+  std::u16string FVarName;
+  bool FLocal;
+  std::u16string FLocalValue;
+  TQvDataType FLocalType = qvdtUnknown;
+  TFormatSettings FmtSett;
+};
+
+}  // namespace rtfreport

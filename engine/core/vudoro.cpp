@@ -1,0 +1,218 @@
+#include "engine/core/vudoro.h"
+
+#include "engine/template/template_position.h"
+#include "platform/file_system.h"
+#include "platform/ustring.h"
+
+namespace rtfreport {
+
+VUdORO::VUdORO(TComponent* AOwner) : TQvBaseRTFReport(AOwner) {}
+
+VUdORO::~VUdORO() = default;
+
+// --- Entry points -------------------------------------------------------------
+
+void VUdORO::Execute(std::span<TDataSet* const> DataSets) {
+  FUseStream = false;
+  Enter(DataSets, nullptr);
+}
+
+void VUdORO::ExecuteOpen(std::span<TDataSet* const> DataSets, int ShowCmd) {
+  FUseStream = false;
+  Enter(DataSets, [&] {
+    int result = ShellOpenFile(OutFile(), ShowCmd);
+    if (result <= 32)
+      throw EIOError(u"Failed to open report results. Error message: " + ShellErrorText(result));
+  });
+}
+
+void VUdORO::ExecuteStream(std::span<TDataSet* const> DataSets, TStream& Stream) {
+  FOutStream = &Stream;
+  FUseStream = true;
+  Enter(DataSets, [&] { FUseStream = false; });
+}
+
+void VUdORO::Enter(std::span<TDataSet* const> DataSets, const std::function<void()>& after) {
+  FExecuteSuccessful = true;
+  FLastErrMsg = u"No errors.";
+  FLastErrPosition = 0;
+  FLastErrContext.clear();
+  bool saved = false;
+  try {
+    if (FDisableControls) {
+      FControlStatus.assign(DataSets.size(), false);
+      saved = true;
+      SaveControlStates(DataSets);
+    }
+    PrepareRun(DataSets);
+    if (after) after();
+    if (FOnFinished) FOnFinished(this);
+    if (saved) {
+      saved = false;
+      RestoreControlStates(DataSets);
+    }
+  } catch (const Exception& e) {
+    FExecuteSuccessful = false;
+    FLastErrMsg = e.Message();
+    FUseStream = false;
+    if (saved) {
+      try {
+        RestoreControlStates(DataSets);
+      } catch (...) {
+      }
+    }
+    throw;
+  } catch (...) {
+    // Not one of ours: it passes untouched, but the datasets' controls are
+    // still given back and stream mode ends, so the component stays usable.
+    FUseStream = false;
+    if (saved) {
+      try {
+        RestoreControlStates(DataSets);
+      } catch (...) {
+      }
+    }
+    throw;
+  }
+}
+
+void VUdORO::SaveControlStates(std::span<TDataSet* const> DataSets) {
+  for (size_t i = 0; i < DataSets.size(); ++i) {
+    FControlStatus[i] = DataSets[i]->ControlsDisabled();
+    DataSets[i]->DisableControls();
+  }
+}
+
+void VUdORO::RestoreControlStates(std::span<TDataSet* const> DataSets) {
+  // One EnableControls for the one DisableControls of the run: a dataset
+  // that was disabled before stays disabled at its old depth.
+  for (TDataSet* ds : DataSets) ds->EnableControls();
+}
+
+void VUdORO::PrepareRun(std::span<TDataSet* const> DataSets) {
+  FExecute = true;
+  FiifNumber = 0;
+  FInDList = std::make_unique<TStringList>();
+  FInDListOneCharExists = false;
+  FDFiles.assign(DataSets.begin(), DataSets.end());
+  for (size_t i = 0; i < DataSets.size(); ++i) {
+    const std::u16string& name = DataSets[i]->Name();
+    FInDList->Add(UpperCase(name) + u"=" + IntToStr(static_cast<int64_t>(i)));
+    if (name.size() == 1) FInDListOneCharExists = true;
+  }
+  Run();
+}
+
+int32_t VUdORO::AliasIndex(std::u16string_view Alias) const {
+  std::u16string alias = UpperCase(Trim(Alias));
+  if (alias.empty()) return -1;
+  if (FInDList == nullptr) return -1;
+  if (FInDListOneCharExists && alias.size() == 1) {
+    std::u16string value = FInDList->Values(alias);
+    if (!value.empty()) return StrToInt(value);
+  }
+  if (alias.size() == 1 && alias[0] >= u'A' && alias[0] <= u'Z') return alias[0] - u'A';
+  std::u16string value = FInDList->Values(alias);
+  return value.empty() ? -1 : StrToInt(value);
+}
+
+// --- One run --------------------------------------------------------------------
+
+void VUdORO::Run() {
+  FLangText = IntToStr(FLang);
+  DetachOutput();
+  FLastBoundaryPnt = -1;
+  FKwdPnt = -1;
+  FErrKwdPnt = -1;
+  FOutTab.clear();
+  try {
+    BeginTemplateRead();
+    LoadTemplate();
+    if (Flent < 5 || FPFile.compare(0, 5, "{\\rtf") != 0) {
+      if (!FTmLoaded) std::string().swap(FPFile);
+      throw EBadRtfFormat(u"Template is not RTF file.");
+    }
+    if (!FUseStream && FileExists(FOutFile)) DeleteFile(FOutFile);
+    FCm.OpenCommandStream();
+    FCm.WriteStart();
+    CompilePass();
+    FCm.WriteEnd();
+    FInTable = false;
+    OpenTempOutput();
+    UseTempOutput();
+    FCm.RewindCommandStream();
+    Fpnt = 0;
+    ExecutePass();
+    AssembleFinalOutput();
+  } catch (...) {
+    // A report that failed while being assembled is not left behind half
+    // written under the output's name.
+    RecordErrorPosition();
+    bool partial = !FUseStream && FOutfCreated;
+    CleanUpRun();
+    if (partial) DeleteFile(FOutFile);
+    throw;
+  }
+  CleanUpRun();
+}
+
+void VUdORO::RecordErrorPosition() {
+  FLastErrPosition = 0;
+  FLastErrContext.clear();
+  if (FErrKwdPnt < 1 || FErrKwdPnt > static_cast<int32_t>(FPFile.size())) return;
+  FLastErrPosition = FErrKwdPnt;
+  FLastErrContext = DescribeTemplatePosition(FPFile, FErrKwdPnt, CodePage());
+}
+
+void VUdORO::CleanUpRun() {
+  CloseTempOutput();
+  CloseFinalOutput();
+  FCm.CloseCommandStream();
+  if (!FTmLoaded) std::string().swap(FPFile);
+  EndTemplateRead();
+  FErrKwdPnt = -1;
+  FOutTab.clear();
+  FInTable = false;
+  FExecute = false;
+  FInDList.reset();
+  FInDListOneCharExists = false;
+  FDFiles.clear();
+}
+
+// --- Shell result codes -----------------------------------------------------------
+
+std::u16string VUdORO::ShellErrorText(int Code) {
+  switch (Code) {
+    case 0:
+      return u"The operating system is out of memory or resources.";
+    case 2:
+      return u"The specified file was not found.";
+    case 3:
+      return u"The specified path was not found.";
+    case 5:
+      return u"The operating system denied access to the specified file.";
+    case 8:
+      return u"There was not enough memory to complete the operation.";
+    case 11:
+      return u"The .EXE file is invalid (non-Win32 .EXE or error in .EXE image).";
+    case 26:
+      return u"A sharing violation occurred.";
+    case 27:
+      return u"The filename association is incomplete or invalid.";
+    case 28:
+      return u"The DDE transaction could not be completed because the request timed out.";
+    case 29:
+      return u"The DDE transaction failed.";
+    case 30:
+      return u"The DDE transaction could not be completed because other DDE transactions were "
+             u"being processed.";
+    case 31:
+      return u"There is no application associated with the given filename extension.";
+    case 32:
+      return u"The specified dynamic-link library was not found.";
+    default:
+      return u"Reason unknown.";
+  }
+}
+
+}  // namespace rtfreport

@@ -1,0 +1,22 @@
+// Number format functions (FEXP, FFIX, FNUM, FCUR, FFIXR, FNUMR): a number
+// text in stored or locale form becomes a locale number text.
+#pragma once
+
+#include <string>
+
+#include "engine/core/conscom.h"
+
+namespace rtfreport {
+
+class TQvBaseRTFReport;
+
+// Reformats `Text` in place under the number format of `Format`, in the
+// report's locale. A text that is blank or does not read as a number is left
+// as it is. With qoNumericFormatClearZero a result without a digit other than
+// 0 becomes empty. FFIXR and FNUMR then write the report's
+// DecimalRSeparator for the decimal separator and its DecimalRTerminator for
+// a zero (or absent) fraction: 12.5 -> "12-50", 12 -> "12=".
+void FormatNumber(const TQvBaseRTFReport& Report, std::u16string& Text,
+                  const TQvFieldFormat& Format);
+
+}  // namespace rtfreport

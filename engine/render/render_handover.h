@@ -1,0 +1,45 @@
+// Where the value writers hand a value over to the picture, hyperlink and
+// fragment renderers. Each entry point writes to `Out`, the report's current
+// output, which must allow seeking back within what was written (the
+// fragment merge overwrites its last paragraph mark in place).
+//
+// Until those renderers exist the entry points do the safe minimum, so a
+// template that uses FIMG, FLNK or FRTF still gives a readable report:
+//   WriteImageFile  - the file name as escaped text, then the trailing RTF
+//   WriteImageBlob  - only the trailing RTF (as for an empty picture)
+//   WriteHyperlink  - the link text as escaped text, then the trailing RTF
+//   MergeRtfFragment - the fragment's bytes as they are
+#pragma once
+
+#include <string_view>
+
+#include "engine/core/conscom.h"
+
+namespace rtfreport {
+
+class TField;
+class TStream;
+class TQvBaseRTFReport;
+
+// FIMG on a value given as text: `FileName` names a picture file. Writes the
+// picture (Format.ImgFmt goes to OnImageFormat), then `Trailing`.
+void WriteImageFile(TQvBaseRTFReport& Report, TStream& Out, std::u16string_view FileName,
+                    const TQvFieldFormat& Format, std::u16string_view Trailing);
+
+// FIMG on a dataset field, and every graphic field: the field is a picture
+// blob. Writes the picture, then `Trailing`.
+void WriteImageBlob(TQvBaseRTFReport& Report, TStream& Out, TField& Field,
+                    const TQvFieldFormat& Format, std::u16string_view Trailing);
+
+// FLNK: `Text` becomes a hyperlink field; writes `Trailing` itself.
+void WriteHyperlink(TQvBaseRTFReport& Report, TStream& Out, std::u16string_view Text,
+                    std::u16string_view Trailing);
+
+// FRTF: `Fragment` (RTF bytes in the output code page) is merged into the
+// output with its font, colour and style tables renumbered. Without
+// `KeepLastPar` its last paragraph mark is blanked. The caller writes the
+// trailing RTF.
+void MergeRtfFragment(TQvBaseRTFReport& Report, TStream& Out, std::string_view Fragment,
+                      bool KeepLastPar);
+
+}  // namespace rtfreport

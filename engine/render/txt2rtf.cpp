@@ -1,0 +1,109 @@
+#include "engine/render/txt2rtf.h"
+
+#include "engine/core/qvbasertfreport.h"
+#include "platform/codepage.h"
+
+namespace rtfreport {
+
+namespace {
+
+constexpr char kHex[] = "0123456789ABCDEF";
+
+void AppendHexByte(std::string& out, uint8_t byte) {
+  out += "\\'";
+  out += kHex[byte >> 4];
+  out += kHex[byte & 0x0F];
+}
+
+void AppendDecimal(std::string& out, uint32_t value) {
+  char digits[10];
+  int n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  while (n > 0) out += digits[--n];
+}
+
+// The characters RTF reads as syntax, and the typed control characters that
+// have a control word of their own.
+const char* Escape(char16_t c) {
+  switch (c) {
+    case 9:
+      return "\\tab ";
+    case 11:
+      return "\\line ";
+    case 12:
+      return "\\page ";
+    case 13:
+      return "\\par ";
+    case u'\\':
+      return "\\\\";
+    case u'{':
+      return "\\{";
+    case u'}':
+      return "\\}";
+    default:
+      return nullptr;
+  }
+}
+
+bool IsHighSurrogate(char16_t c) {
+  return c >= 0xD800 && c <= 0xDBFF;
+}
+bool IsLowSurrogate(char16_t c) {
+  return c >= 0xDC00 && c <= 0xDFFF;
+}
+
+}  // namespace
+
+void AppendTxt2Rtf(std::string& Out, std::u16string_view Text, const TCodePage& Page,
+                   bool UnicodeByDefault) {
+  const size_t start = Out.size();
+  // Under 1252 a code from 128 to 255 is its own byte (bar 128..159, kept as
+  // the code for compatibility); under another page the same code would name
+  // another letter, so the letter's byte in that page is written instead.
+  const bool latin1 = Page.Number() == 1252;
+  bool wroteUnicode = false;
+  for (size_t i = 0; i < Text.size(); ++i) {
+    const char16_t c = Text[i];
+    if (const char* escape = Escape(c)) {
+      Out += escape;
+      continue;
+    }
+    if (c < 128) {
+      Out += static_cast<char>(c);
+      continue;
+    }
+    uint8_t byte = 0;
+    const bool inPage = Page.FromUnicode(c, byte);
+    if (c <= 255 && (latin1 || inPage)) {
+      AppendHexByte(Out, latin1 ? static_cast<uint8_t>(c) : byte);
+      continue;
+    }
+    if (UnicodeByDefault) {
+      Out += "\\u";
+      AppendDecimal(Out, c);
+      Out += ' ';
+      AppendHexByte(Out, inPage ? byte : static_cast<uint8_t>('?'));
+      wroteUnicode = true;
+      continue;
+    }
+    // As the output writer would convert it: the page's byte, or one "?"
+    // for a letter it lacks (a surrogate pair is one letter).
+    if (!inPage && IsHighSurrogate(c) && i + 1 < Text.size() && IsLowSurrogate(Text[i + 1])) ++i;
+    Out += inPage ? static_cast<char>(byte) : '?';
+  }
+  if (wroteUnicode) {
+    Out.insert(start, "{\\uc1 ");
+    Out += '}';
+  }
+}
+
+std::string txt2rtf(const TQvBaseRTFReport& Report, std::u16string_view Text) {
+  std::string out;
+  AppendTxt2Rtf(out, Text, Report.CodePage(), Report.UnicodeByDefault());
+  return out;
+}
+
+}  // namespace rtfreport

@@ -1,0 +1,34 @@
+// Plain text to RTF: the characters RTF gives a meaning to are escaped, the
+// control characters a designer can type become their control words, and
+// letters outside ASCII are written so that any RTF reader shows the same
+// letter whatever its own code page.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace rtfreport {
+
+class TCodePage;
+class TQvBaseRTFReport;
+
+// Appends the RTF bytes of `Text` to `Out`:
+//   tab, vertical tab, form feed, CR  -> "\tab ", "\line ", "\page ", "\par "
+//   \ { }                             -> "\\", "\{", "\}"
+//   128..255 under code page 1252     -> "\'XX" of the code
+//   128..255 elsewhere                -> "\'XX" of its byte in `Page`; a letter
+//                                        the page lacks goes on as above 255
+//   above 255, `UnicodeByDefault`     -> "\uN \'XX", N the code, XX its byte
+//                                        in `Page` ("?" when it has none); the
+//                                        whole text is then put in a group
+//                                        "{\uc1 ...}"
+//   above 255 otherwise               -> its byte in `Page`, "?" when none
+//   anything else (line feed and other control characters too) as itself.
+void AppendTxt2Rtf(std::string& Out, std::u16string_view Text, const TCodePage& Page,
+                   bool UnicodeByDefault);
+
+// The same as a new byte string, with the report's code page and
+// UnicodeByDefault.
+std::string txt2rtf(const TQvBaseRTFReport& Report, std::u16string_view Text);
+
+}  // namespace rtfreport

@@ -1,0 +1,199 @@
+#include "engine/render/value_writer.h"
+
+#include "engine/core/qvbasertfreport.h"
+#include "engine/render/format_table.h"
+#include "engine/render/number_format.h"
+#include "engine/render/render_handover.h"
+#include "engine/render/txt2rtf.h"
+#include "platform/dataset.h"
+#include "platform/date_text.h"
+#include "platform/stream.h"
+#include "platform/ustring.h"
+
+namespace rtfreport {
+
+namespace {
+
+[[noreturn]] void RaiseUnknownFormat(int32_t fmtnumber) {
+  throw EIllegalFunctionUse(u"Unknown format function " + IntToStr(fmtnumber));
+}
+
+bool IsNumberFormat(int32_t fmtnumber) {
+  const TQvBaseFormatIDs* row = FormatRow(fmtnumber);
+  return row != nullptr && row->isfloat;
+}
+
+bool IsDateField(TFieldType type) {
+  return type == TFieldType::ftDate || type == TFieldType::ftTime || type == TFieldType::ftDateTime;
+}
+
+std::u16string_view TrimRightView(std::u16string_view s) {
+  while (!s.empty() && s.back() <= u' ') s.remove_suffix(1);
+  return s;
+}
+
+// A date-time field's text without its time: "12.05.2010 13:45:00" prints
+// 12.05.2010. A space within the first eight characters belongs to a short
+// date ("1/2/13 1:00 PM"), which is printed whole.
+std::u16string_view DatePart(std::u16string_view s) {
+  const size_t space = s.find(u' ');
+  return space != std::u16string_view::npos && space >= 8 ? s.substr(0, space) : s;
+}
+
+}  // namespace
+
+TQvValueWriter::TQvValueWriter(TQvBaseRTFReport& Report, TStream& Out)
+    : FReport(Report), FOut(&Out) {
+  FLangPrefix = "\\lang" + std::to_string(Report.Lang()) + " ";
+}
+
+// --- Values given as text ---------------------------------------------------
+
+void TQvValueWriter::WriteFormattedValue(std::u16string_view Text, const TQvFieldFormat& Format,
+                                         std::u16string_view Trailing) {
+  switch (Format.fmtnumber) {
+    case fmtNOFORMAT:
+      WritePlain(Text, Trailing);
+      return;
+    case fmtFEXP:
+    case fmtFFIX:
+    case fmtFNUM:
+    case fmtFCUR:
+    case fmtFFIXR:
+    case fmtFNUMR:
+      FText.assign(Text);
+      FormatNumber(FReport, FText, Format);
+      WritePlain(FText, Trailing);
+      return;
+    case fmtFIMG:
+      WriteImageFile(FReport, *FOut, Text, Format, Trailing);
+      return;
+    case fmtFLNK:
+      WriteHyperlink(FReport, *FOut, Text, Trailing);
+      return;
+    case fmtFDTM:
+      WritePlain(FormatDateText(Text, Format), Trailing);
+      return;
+    case fmtFBOOL:
+      WritePlain(BooleanText(Text), Trailing);
+      return;
+    case fmtFRTF:
+      MergeFragment(Text, Trailing);
+      return;
+    default:
+      RaiseUnknownFormat(Format.fmtnumber);
+  }
+}
+
+// --- Dataset fields ---------------------------------------------------------
+
+std::u16string TQvValueWriter::GetFieldText(const TField& Field, const TQvFieldFormat& Format) {
+  return std::u16string(FieldText(Field, Format));
+}
+
+std::u16string_view TQvValueWriter::FieldText(const TField& Field, const TQvFieldFormat& Format) {
+  const TFieldType type = Field.DataType();
+  if (type == TFieldType::ftBoolean)
+    return Field.AsBoolean() ? FReport.TrueValue() : FReport.FalseValue();
+  if (IsDateField(type)) {
+    if (Format.fmtnumber != fmtFDTM) return DatePart(Field.AsStringView());
+    // A null date has no date to picture; printing day 0 (1899-12-30)
+    // would invent one.
+    if (Field.IsNull()) return {};
+    return FormatDate(Field.AsDateTime(), Format);
+  }
+  const std::u16string_view text = TrimRightView(Field.AsStringView());
+  if (IsNumberFormat(Format.fmtnumber)) {
+    FText.assign(text);
+    FormatNumber(FReport, FText, Format);
+    return FText;
+  }
+  if (Format.fmtnumber == fmtFDTM) return FormatDateText(text, Format);
+  if (Format.fmtnumber == fmtFBOOL) return BooleanText(text);
+  return text;
+}
+
+void TQvValueWriter::WriteFieldValue(TField& Field, const TQvFieldFormat& Format,
+                                     std::u16string_view Trailing) {
+  if (FormatRow(Format.fmtnumber) == nullptr) RaiseUnknownFormat(Format.fmtnumber);
+  if (Format.fmtnumber == fmtFIMG) {
+    WriteImageBlob(FReport, *FOut, Field, Format, Trailing);
+    return;
+  }
+  if (Field.DataType() == TFieldType::ftGraphic) {
+    TQvFieldFormat image = Format;
+    image.fmtnumber = fmtFIMG;
+    image.ImgFmt = 0;
+    WriteImageBlob(FReport, *FOut, Field, image, Trailing);
+    return;
+  }
+  switch (Format.fmtnumber) {
+    case fmtFLNK:
+      WriteHyperlink(FReport, *FOut, Field.AsString(), Trailing);
+      return;
+    case fmtFRTF:
+      MergeFragment(Field.AsStringView(), Trailing);
+      return;
+    default:
+      WritePlain(FieldText(Field, Format), Trailing);
+      return;
+  }
+}
+
+// --- Dates and booleans -------------------------------------------------------
+
+std::u16string TQvValueWriter::DatePicture(const TQvFieldFormat& Format) {
+  std::u16string picture = Trim(FReport.CommandStream().CmString(Format.NDtStr));
+  if (FReport.IsQuotedLiteral(picture)) return picture.substr(1, picture.size() - 2);
+  if (picture.empty()) return picture;
+  return FReport.VarByName(picture).AsString();
+}
+
+std::u16string_view TQvValueWriter::FormatDate(TDateTime Value, const TQvFieldFormat& Format) {
+  FText = FormatDateTime(DatePicture(Format), Value, FReport.FormatSettings());
+  return FText;
+}
+
+// The picture is looked up before the value is read, so a missing picture
+// variable is reported even when the value is bad as well. A value that is
+// not a date fails with the platform's conversion error.
+std::u16string_view TQvValueWriter::FormatDateText(std::u16string_view Text,
+                                                   const TQvFieldFormat& Format) {
+  const std::u16string picture = DatePicture(Format);
+  const TFormatSettings& fs = FReport.FormatSettings();
+  FText = FormatDateTime(picture, StrToDateTime(Text, fs), fs);
+  return FText;
+}
+
+const std::u16string& TQvValueWriter::BooleanText(std::u16string_view Value) const {
+  const bool isTrue = Value == FReport.TrueValue() || SameText(Value, u"TRUE");
+  return isTrue ? FReport.TrueValue() : FReport.FalseValue();
+}
+
+// --- Output -------------------------------------------------------------------
+
+void TQvValueWriter::WritePlain(std::u16string_view Text, std::u16string_view Trailing) {
+  FBuf.assign(FLangPrefix);
+  AppendTxt2Rtf(FBuf, Text, FReport.CodePage(), FReport.UnicodeByDefault());
+  FReport.CodePage().EncodeAppend(Trailing, FBuf);
+  FOut->WriteBuffer(FBuf.data(), static_cast<int64_t>(FBuf.size()));
+}
+
+void TQvValueWriter::WriteTrailing(std::u16string_view Trailing) {
+  if (Trailing.empty()) return;
+  FBuf.clear();
+  FReport.CodePage().EncodeAppend(Trailing, FBuf);
+  FOut->WriteBuffer(FBuf.data(), static_cast<int64_t>(FBuf.size()));
+}
+
+// The fragment is RTF already: one byte per character in the output code
+// page, merged; the trailing RTF follows whether or not the last paragraph
+// mark was kept.
+void TQvValueWriter::MergeFragment(std::u16string_view Fragment, std::u16string_view Trailing) {
+  FBuf.clear();
+  FReport.CodePage().EncodeAppend(Fragment, FBuf);
+  MergeRtfFragment(FReport, *FOut, FBuf, FReport.Options().Contains(qoKeepFrtfPar));
+  WriteTrailing(Trailing);
+}
+
+}  // namespace rtfreport

@@ -1,0 +1,74 @@
+// The document header tables a report rewrites: colours, the report's fixed
+// 16-colour palette, the lists the template's font table, colour table and
+// style sheet are lifted into, and the text helpers the readers and writers
+// share. The readers and writers themselves are members of TQvBaseRTFReport
+// (header_tables.cpp), because they walk the template buffer and write to the
+// report's output.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/string_list.h"
+
+namespace rtfreport {
+
+class TQvColor {
+ public:
+  TQvColor() = default;
+  TQvColor(uint8_t r, uint8_t g, uint8_t b) : fr(r), fg(g), fb(b) {}
+
+  uint8_t r() const { return fr; }
+  uint8_t g() const { return fg; }
+  uint8_t b() const { return fb; }
+  void SetR(uint8_t value) { fr = value; }
+  void SetG(uint8_t value) { fg = value; }
+  void SetB(uint8_t value) { fb = value; }
+  // The platform's colour layout: blue * 65536 + green * 256 + red.
+  uint32_t color() const { return uint32_t{fb} << 16 | uint32_t{fg} << 8 | fr; }
+  void SetColor(uint32_t value) {
+    fr = static_cast<uint8_t>(value);
+    fg = static_cast<uint8_t>(value >> 8);
+    fb = static_cast<uint8_t>(value >> 16);
+  }
+  bool operator==(const TQvColor&) const = default;
+
+ private:
+  uint8_t fr = 0;
+  uint8_t fg = 0;
+  uint8_t fb = 0;
+};
+using TQvColorArray = std::vector<TQvColor>;
+
+// The 16 colours image borders pick from, by index.
+const TQvColorArray& ReportPalette();
+
+// One entry per font: the font's whole group, "{" to "}".
+class TQvFontStringList : public TStringList {};
+
+// One entry per colour, "\redR\greenG\blueB;", optionally preceded by the
+// automatic colour (";"); an entry's index is its colour number.
+class TQvColorStringList : public TStringList {
+ public:
+  // The colour number of `s`, adding it first when the list lacks it (and
+  // the automatic colour before it when the list is empty).
+  int UseColor(const std::u16string& s);
+};
+
+// "\red" + r + "\green" + g + "\blue" + b + ";".
+std::u16string ColorEntry(const TQvColor& c);
+
+// A font entry with the number after its first "fcharset" replaced by
+// `Charset`; entries without "fcharset" come back unchanged. Raises
+// EBadRtfFormat "Can't define font charset in input file" when no digit
+// follows the word.
+std::u16string FontWithCharset(std::u16string_view Entry, uint8_t Charset);
+
+// Splits the text of a colour table (after "\colortbl", without the closing
+// brace) into `List` entries and `Colors`. A component without digits
+// raises EConvertError; a missing component is 0.
+void ParseColorTable(std::u16string_view Text, TStringList& List, TQvColorArray& Colors);
+
+}  // namespace rtfreport

@@ -1,0 +1,145 @@
+#include "engine/template/qvscans.h"
+
+#include "platform/exception.h"
+
+namespace rtfreport {
+
+TQvScanInfo::TQvScanInfo(VUdORO* OwnerReport, int32_t Number, int32_t Level, int32_t CmPosition,
+                         int32_t ScanPnt, TDataSet* DataSet, bool NewPage, bool NoEof, bool IsWhile,
+                         std::u16string WhileString, int32_t QvLngId)
+    : FOwnerReport(OwnerReport),
+      FScanPnt(ScanPnt),
+      FCmPosition(CmPosition),
+      FNumber(Number),
+      FLevel(Level),
+      FEntryCmPosition(CmPosition),
+      FScanEntryPnt(ScanPnt),
+      FDataSet(DataSet),
+      FNewPage(NewPage),
+      FNoEof(NoEof),
+      FIsWhile(IsWhile),
+      FWhileString(std::move(WhileString)),
+      FqvlngId(QvLngId) {}
+
+void TQvScanInfo::SetSelectedRows(TBookmarkList* list) {
+  FBookMarkList = list;
+  if (list == nullptr) FUseBookMarkList = false;
+}
+
+TQvScans::TQvScans(VUdORO* OwnerReport, const bool& ManageResult)
+    : FOwnerReport(OwnerReport), FManageResult(ManageResult) {}
+
+void TQvScans::EnterScan(int32_t m_cmpos, int32_t m_pnt, TDataSet* Ds, bool m_page, bool m_noeof,
+                         bool m_iswhile, std::u16string swh, int32_t mqvlngId) {
+  // The counters are 16-bit; a template this large is refused rather than
+  // numbering two blocks alike.
+  if (FScCount == UINT16_MAX || FScLevel == UINT16_MAX)
+    throw Exception(u"Too many scan and branch blocks in template (limit is 65535)");
+  ++FScLevel;
+  if (FScLevel > FScLevelMax) FScLevelMax = FScLevel;
+  ++FScCount;
+  FArrScanInfo.push_back(std::make_unique<TQvScanInfo>(FOwnerReport, FScCount, FScLevel, m_cmpos,
+                                                       m_pnt, Ds, m_page, m_noeof, m_iswhile,
+                                                       std::move(swh), mqvlngId));
+  if (FScanNum.size() < FScLevel) FScanNum.resize(FScLevel);
+  FScanNum[FScLevel - 1] = FScCount;
+}
+
+void TQvScans::ExitScan() {
+  if (FScLevel > 0) --FScLevel;
+  if (FScLevel == 0) {
+    FScLevelMax = 0;
+    FScanNum.clear();
+  }
+}
+
+void TQvScans::SetScanEntry(int32_t m_cmpos, int32_t m_pnt) {
+  if (TQvScanInfo* info = CurrentTopScanInfo()) {
+    info->FEntryCmPosition = m_cmpos;
+    info->FScanEntryPnt = m_pnt;
+    info->FIsEntry = true;
+  }
+}
+
+void TQvScans::SetScanFooter(int32_t m_cmpos, int32_t m_pnt) {
+  if (TQvScanInfo* info = CurrentTopScanInfo()) {
+    info->FFooterCmPosition = m_cmpos;
+    info->FScanFooterPnt = m_pnt;
+    info->FIsFooter = true;
+  }
+}
+
+int32_t TQvScans::CurrentScanNum() const {
+  return FScLevel == 0 || FScanNum.size() < FScLevel ? 0 : FScanNum[FScLevel - 1];
+}
+
+TQvScanInfo* TQvScans::CurrentTopScanInfo() const {
+  return ScanInfo(CurrentScanNum());
+}
+
+TQvScanInfo* TQvScans::ScanInfo(int32_t Number) const {
+  if (Number <= 0 || Number > static_cast<int32_t>(FArrScanInfo.size())) return nullptr;
+  return FArrScanInfo[Number - 1].get();
+}
+
+void TQvScans::SetCurrentScan(int32_t N) {
+  TQvScanInfo* info = ScanInfo(N);
+  FNum = info != nullptr ? static_cast<uint16_t>(N) : 0;
+  FScLevel = info != nullptr ? static_cast<uint16_t>(info->FLevel) : 0;
+}
+
+TQvScanInfo* TQvScans::CurrentScanInfo() const {
+  return ScanInfo(FNum);
+}
+
+void TQvScans::GoFirst() {
+  TQvScanInfo* info = CurrentScanInfo();
+  // A while scan goes on from where its dataset stands.
+  if (info == nullptr || info->FIsWhile || info->FDataSet == nullptr) return;
+  if (info->FUseBookMarkList) {
+    info->FBookMarkPos = 0;
+    if (info->FBookMarkList != nullptr && info->FBookMarkList->Count() > 0)
+      info->FDataSet->GotoBookmark(info->FBookMarkList->Items(0));
+    return;
+  }
+  info->FDataSet->First();
+}
+
+void TQvScans::GoNext() {
+  TQvScanInfo* info = CurrentScanInfo();
+  if (info == nullptr || info->FDataSet == nullptr) return;
+  if (info->FUseBookMarkList) {
+    ++info->FBookMarkPos;
+    if (info->FBookMarkList != nullptr && info->FBookMarkPos < info->FBookMarkList->Count())
+      info->FDataSet->GotoBookmark(info->FBookMarkList->Items(info->FBookMarkPos));
+    return;
+  }
+  info->FDataSet->Next();
+}
+
+bool TQvScans::NotDataSetEof() const {
+  TQvScanInfo* info = CurrentScanInfo();
+  if (info == nullptr) return false;
+  if (info->FDataSet == nullptr) return info->FIsWhile;
+  if (info->FUseBookMarkList)
+    return info->FBookMarkList != nullptr && info->FBookMarkPos < info->FBookMarkList->Count();
+  return !info->FDataSet->Eof();
+}
+
+bool TQvScans::NotEof() const {
+  TQvScanInfo* info = CurrentScanInfo();
+  if (!NotDataSetEof()) return false;
+  return info == nullptr || !info->FIsWhile || FManageResult;
+}
+
+int32_t TQvScans::ScanPnt() const {
+  TQvScanInfo* info = CurrentScanInfo();
+  return info != nullptr ? info->FScanPnt : 0;
+}
+
+int32_t TQvScans::ScanEntryPnt() const {
+  TQvScanInfo* info = CurrentScanInfo();
+  return info != nullptr ? info->FScanEntryPnt : 0;
+}
+
+}  // namespace rtfreport

@@ -1,0 +1,145 @@
+// The block list: one TQvScanInfo per SCAN block and per IF, ELSIF and ELSE
+// part, in template order. Pass 1 builds it and keeps the stack of open
+// blocks; pass 2 makes blocks current by number and walks a scan's dataset.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/dataset.h"
+
+namespace rtfreport {
+
+class VUdORO;
+
+// Block kinds.
+inline constexpr int32_t qvlngScan = 0;
+inline constexpr int32_t qvlngIf = 4;
+inline constexpr int32_t qvlngElse = 5;
+inline constexpr int32_t qvlngElsIf = 7;
+
+class TQvScanInfo {
+ public:
+  TQvScanInfo(VUdORO* OwnerReport, int32_t Number, int32_t Level, int32_t CmPosition,
+              int32_t ScanPnt, TDataSet* DataSet, bool NewPage, bool NoEof, bool IsWhile,
+              std::u16string WhileString, int32_t QvLngId);
+
+  int32_t CmPosition() const { return FCmPosition; }
+  int32_t EntryCmPosition() const { return FEntryCmPosition; }
+  int32_t FooterCmPosition() const { return FFooterCmPosition; }
+  int32_t ScanPnt() const { return FScanPnt; }
+  int32_t ScanEntryPnt() const { return FScanEntryPnt; }
+  int32_t ScanFooterPnt() const { return FScanFooterPnt; }
+  bool NewPage() const { return FNewPage; }
+  bool NoEof() const { return FNoEof; }
+  bool IsCompleted() const { return FIsCompleted; }
+  void SetIsCompleted(bool v) { FIsCompleted = v; }
+  bool IsEntry() const { return FIsEntry; }
+  bool IsFooter() const { return FIsFooter; }
+  bool IsWhile() const { return FIsWhile; }
+  const std::u16string& WhileString() const { return FWhileString; }
+  bool ScanManageResult() const { return FScanManageResult; }
+  void SetScanManageResult(bool v) { FScanManageResult = v; }
+  int32_t QvLngId() const { return FqvlngId; }
+  bool FirstPass() const { return FFirstPass; }
+  void SetFirstPass(bool v) { FFirstPass = v; }
+  bool Balance() const { return FBalance; }
+  void SetBalance(bool v) { FBalance = v; }
+  int32_t FullBalance() const { return FFullBalance; }
+  void SetFullBalance(int32_t v) { FFullBalance = v; }
+  const std::u16string& EmptyBalance() const { return FEmptyBalanceS; }
+  void SetEmptyBalance(std::u16string v) { FEmptyBalanceS = std::move(v); }
+  VUdORO* OwnerReport() const { return FOwnerReport; }
+  int32_t Number() const { return FNumber; }
+  int32_t ScanLevel() const { return FLevel; }
+  TDataSet* DataSet() const { return FDataSet; }
+  bool UseSelectedRows() const { return FUseBookMarkList; }
+  void SetUseSelectedRows(bool v) { FUseBookMarkList = v; }
+  // The rows an OnScanBefore handler selected; the caller keeps the list
+  // alive for the scan. Setting nullptr also stops using selected rows.
+  TBookmarkList* SelectedRows() const { return FBookMarkList; }
+  void SetSelectedRows(TBookmarkList* list);
+
+ private:
+  friend class TQvScans;
+
+  VUdORO* FOwnerReport;
+  int32_t FScanPnt;
+  int32_t FCmPosition;
+  int32_t FNumber;
+  int32_t FLevel;
+  int32_t FEntryCmPosition;
+  int32_t FScanEntryPnt;
+  bool FIsEntry = false;
+  int32_t FFooterCmPosition = 0;
+  int32_t FScanFooterPnt = 0;
+  bool FIsFooter = false;
+  TDataSet* FDataSet;
+  bool FUseBookMarkList = false;
+  TBookmarkList* FBookMarkList = nullptr;
+  int32_t FBookMarkPos = 0;
+  bool FNewPage;
+  bool FNoEof;
+  bool FIsCompleted = false;
+  bool FFirstPass = true;
+  bool FIsWhile;
+  std::u16string FWhileString;
+  bool FScanManageResult = false;
+  bool FBalance = false;
+  int32_t FFullBalance = 0;
+  std::u16string FEmptyBalanceS;
+  int32_t FqvlngId;
+};
+
+class TQvScans {
+ public:
+  // `ManageResult` is the owner's result of the last evaluated condition.
+  TQvScans(VUdORO* OwnerReport, const bool& ManageResult);
+
+  // --- Pass 1 ---
+  // Opens a new block; raises Exception past 65535 blocks or levels.
+  void EnterScan(int32_t m_cmpos, int32_t m_pnt, TDataSet* Ds, bool m_page, bool m_noeof,
+                 bool m_iswhile, std::u16string swh, int32_t mqvlngId);
+  void ExitScan();
+  void SetScanEntry(int32_t m_cmpos, int32_t m_pnt);
+  void SetScanFooter(int32_t m_cmpos, int32_t m_pnt);
+  // Number of the innermost open block, 0 when none is open.
+  int32_t CurrentScanNum() const;
+  // The innermost open block; nullptr when none is open.
+  TQvScanInfo* CurrentTopScanInfo() const;
+
+  // --- Pass 2 ---
+  void SetCurrentScan(int32_t N);
+  int32_t CurrentNum() const { return FNum; }
+  TQvScanInfo* CurrentScanInfo() const;
+  TQvScanInfo* ScanInfo(int32_t Number) const;
+  void GoFirst();
+  void GoNext();
+  bool NotDataSetEof() const;
+  bool NotEof() const;
+  bool LastManageResult() const { return FManageResult; }
+  int32_t ScanPnt() const;
+  int32_t ScanEntryPnt() const;
+
+  uint16_t ScElsIfCount() const { return FElsIfCount; }
+  void SetScElsIfCount(uint16_t v) { FElsIfCount = v; }
+  uint16_t ScLevel() const { return FScLevel; }
+  uint16_t ScLevelMax() const { return FScLevelMax; }
+  uint16_t ScCount() const { return FScCount; }
+  VUdORO* OwnerReport() const { return FOwnerReport; }
+
+ private:
+  VUdORO* FOwnerReport;
+  const bool& FManageResult;
+  uint16_t FScCount = 0;
+  uint16_t FScLevel = 0;
+  uint16_t FNum = 0;
+  uint16_t FElsIfCount = 0;
+  uint16_t FScLevelMax = 0;
+  std::vector<uint16_t> FScanNum;
+  std::vector<std::unique_ptr<TQvScanInfo>> FArrScanInfo;
+};
+
+}  // namespace rtfreport

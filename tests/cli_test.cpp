@@ -1,0 +1,156 @@
+#include "cli/cli.h"
+
+#include <cstdio>
+
+#include "tests/support/test_support.h"
+
+namespace rtfreport {
+namespace {
+
+using test::ReadFile;
+using test::ScratchDir;
+using test::WriteFile;
+
+const std::string kTemplate = "{\\rtf1\\ansi Hello\\par}";
+
+struct Result {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+std::string Drain(std::FILE* f) {
+  std::rewind(f);
+  std::string text;
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+  std::fclose(f);
+  return text;
+}
+
+Result RunTool(const std::vector<std::string>& args) {
+  std::FILE* out = std::tmpfile();
+  std::FILE* err = std::tmpfile();
+  int status = cli::RunCli(args, out, err);
+  return Result{status, Drain(out), Drain(err)};
+}
+
+class Cli : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tpl = (dir / "t.rtf").string();
+    out = (dir / "out.doc").string();
+    WriteFile(tpl, kTemplate);
+  }
+  ScratchDir dir;
+  std::string tpl, out;
+};
+
+TEST_F(Cli, HelpVersionAndSuccess) {
+  Result r = RunTool({"--help"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("usage: rtfreport"), std::string::npos);
+  r = RunTool({"--version"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out.rfind("rtfreport ", 0), 0u);
+
+  r = RunTool({"-o", out, tpl});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(ReadFile(out), kTemplate);
+
+  r = RunTool({"-o", "-", tpl});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, kTemplate);
+}
+
+TEST_F(Cli, DefaultOutputIsTheTemplatesNameInTheCurrentDirectory) {
+  ScratchDir cwd;
+  auto old = std::filesystem::current_path();
+  std::filesystem::current_path(cwd.path());
+  Result r = RunTool({tpl});
+  std::filesystem::current_path(old);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ReadFile(cwd / "t.doc"), kTemplate);
+}
+
+TEST_F(Cli, EngineFailuresExitWithOneAndTheClassName) {
+  WriteFile(dir / "bad.rtf", "plain text");
+  Result r = RunTool({"-o", out, (dir / "bad.rtf").string()});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "rtfreport: EBadRtfFormat: Template is not RTF file.\n");
+
+  std::string missing = (dir / "missing.rtf").string();
+  r = RunTool({"-o", out, missing});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "rtfreport: EIOError: Can't read file " + missing + "\n");
+}
+
+TEST_F(Cli, UsageErrorsExitWithTwo) {
+  WriteFile(dir / "t.doc", "not a template");
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{}, "no template given"},
+      {{"--bogus", "x"}, "unknown option --bogus"},
+      {{"a.rtf", "b.rtf"}, "one template expected"},
+      {{"-o"}, "-o expects a value"},
+      {{"-d", "nosource", "x.rtf"}, "-d expects NAME=SOURCE"},
+      {{"-v", "=1", "x.rtf"}, "-v expects NAME=VALUE"},
+      {{"-v", "n:weird=1", "x.rtf"}, "unknown type 'weird'"},
+      {{"-v", "n:number=abc", "-o", "o.doc", "x.rtf"}, "'abc' is not a number"},
+      {{"-v", "n:date=2024-13-01", "-o", "o.doc", "x.rtf"}, "is not a date"},
+      {{"-v", "n:boolean=maybe", "-o", "o.doc", "x.rtf"}, "is not a boolean"},
+      {{"--lang", "x", "t.rtf"}, "--lang expects a whole number"},
+      {{"--option", "qoNothing", "-o", "o.doc", "x.rtf"}, "unknown report option 'qoNothing'"},
+      {{"--codepage", "999", "-o", "o.doc", "x.rtf"}, "--codepage"},
+      {{"--locale", "xx_NOWHERE", "-o", "o.doc", "x.rtf"}, "--locale"},
+      {{"--open", "-o", "-", "x.rtf"}, "--open cannot open"},
+      {{"--unicode=yes", "x.rtf"}, "--unicode takes no value"},
+  };
+  auto old = std::filesystem::current_path();
+  std::filesystem::current_path(dir.path());
+  for (const Case& c : cases) {
+    Result r = RunTool(c.args);
+    EXPECT_EQ(r.status, 2) << c.message << ": " << r.err;
+    EXPECT_EQ(r.err.rfind("rtfreport: ", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+  }
+  // Writing the report over its own template is refused.
+  Result r = RunTool({"-o", "t.rtf", "t.rtf"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("is the template itself"), std::string::npos) << r.err;
+  EXPECT_EQ(ReadFile(dir / "t.rtf"), kTemplate);
+  std::filesystem::current_path(old);
+}
+
+TEST_F(Cli, DataFilesAndVariables) {
+  WriteFile(dir / "c.csv", "Name,Amount:number\nAnn,1.5\n");
+  Result r = RunTool({"-d", "C=" + (dir / "c.csv").string(), "-v", "title=Report", "-v",
+                  "n:number=2.5", "-v", "d:date=2024-02-29", "-v",
+                  "t:datetime=2024-02-29T10:20:30", "-v", "b:boolean=yes", "-o", out, tpl});
+  EXPECT_EQ(r.status, 0) << r.err;
+
+  WriteFile(dir / "bad.csv", "Name,Amount:number\nAnn,abc\n");
+  r = RunTool({"-d", "C=" + (dir / "bad.csv").string(), "-o", out, tpl});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("bad.csv:2:"), std::string::npos) << r.err;
+
+  r = RunTool({"-d", "C=" + (dir / "none.csv").string(), "-o", out, tpl});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("none.csv"), std::string::npos) << r.err;
+
+  r = RunTool({"-d", "C=" + (dir / "c.txt").string(), "-o", out, tpl});
+  EXPECT_EQ(r.status, 2);
+
+  r = RunTool({"-v", "x=1", "-v", "x=2", "-o", out, tpl});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("Can't add report variable x - variable already exists"),
+            std::string::npos)
+      << r.err;
+}
+
+}  // namespace
+}  // namespace rtfreport

@@ -1,0 +1,69 @@
+#include "engine/render/txt2rtf.h"
+
+#include "engine/core/vudoro.h"
+#include "platform/codepage.h"
+#include "tests/support/test_support.h"
+
+namespace rtfreport {
+namespace {
+
+struct RtfCase {
+  int codePage;
+  bool unicode;
+  std::u16string text;
+  std::string rtf;
+};
+
+TEST(Txt2Rtf, Cases) {
+  const RtfCase cases[] = {
+      {1252, false, u"", ""},
+      {1252, false, u"plain text 123", "plain text 123"},
+      {1252, false, u"a{b}\\c", "a\\{b\\}\\\\c"},
+      {1252, false, u"\\par", "\\\\par"},
+      // Typed control characters become their control words; a line feed
+      // and any other control character pass as they are.
+      {1252, false, u"a\tb\vc\fd\r\ne", "a\\tab b\\line c\\page d\\par \ne"},
+      {1252, false, std::u16string(u"\x01\x1F\0x", 4), std::string("\x01\x1F\0x", 4)},
+      // 128..255 under 1252: the code itself, with or without Unicode.
+      {1252, false, u"caf\u00E9", "caf\\'E9"},
+      {1252, true, u"caf\u00E9", "caf\\'E9"},
+      {1252, false, u"\u0080\u00FF", "\\'80\\'FF"},
+      // Above 255 under 1252: the page's byte, or "?" when it has none ...
+      {1252, false, u"\u20AC\u0430", "\x80?"},
+      // ... or a \u escape with that byte as fallback, in one \uc1 group.
+      {1252, true, u"5\u20AC", "{\\uc1 5\\u8364 \\'80}"},
+      {1252, true, u"\u0430", "{\\uc1 \\u1072 \\'3F}"},
+      // A surrogate pair is one letter for the converter, two units for \u.
+      {1252, false, u"\U0001F600!", "?!"},
+      {1252, true, u"\U0001F600", "{\\uc1 \\u55357 \\'3F\\u56832 \\'3F}"},
+      // Cyrillic output page: Cyrillic letters are the page's bytes.
+      {1251, true, u"\u0430", "{\\uc1 \\u1072 \\'E0}"},
+      {1251, true, u"x \u0430{\u0416}", "{\\uc1 x \\u1072 \\'E0\\{\\u1046 \\'C6\\}}"},
+      {1251, false, u"\u0430\u0416", "\xE0\xC6"},
+      // Latin-1 letters under 1251: \'E9 would read as a Cyrillic letter, so
+      // a letter the page has is written as its byte, one it lacks as above
+      // 255.
+      {1251, false, u"\u00AB\u00BB", "\\'AB\\'BB"},
+      {1251, true, u"caf\u00E9", "{\\uc1 caf\\u233 \\'3F}"},
+      {1251, false, u"caf\u00E9", "caf?"},
+  };
+  for (const RtfCase& c : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << c.codePage << (c.unicode ? " unicode " : " ") << ToUtf8(c.text));
+    std::string out = "kept:";
+    AppendTxt2Rtf(out, c.text, TCodePage(c.codePage), c.unicode);
+    EXPECT_EQ(out, "kept:" + c.rtf);
+  }
+}
+
+TEST(Txt2Rtf, TakesTheReportsCodePageAndUnicodeSetting) {
+  VUdORO report;
+  EXPECT_EQ(txt2rtf(report, u"{\u0430}"), "\\{?\\}");
+  report.SetCodePage(1251);
+  EXPECT_EQ(txt2rtf(report, u"{\u0430}"), "\\{\xE0\\}");
+  report.SetUnicodeByDefault(true);
+  EXPECT_EQ(txt2rtf(report, u"{\u0430}"), "{\\uc1 \\{\\u1072 \\'E0\\}}");
+}
+
+}  // namespace
+}  // namespace rtfreport

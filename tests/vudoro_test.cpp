@@ -1,0 +1,364 @@
+#include "engine/core/vudoro.h"
+
+#include <cstdlib>
+#include <regex>
+
+#include "platform/memory_dataset.h"
+#include "tests/support/test_support.h"
+
+namespace rtfreport {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ReadFile;
+using test::ScratchDir;
+using test::WriteFile;
+
+const std::string kTemplate =
+    "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\r\n\\pard Hello \\\\world\\\\ \\'e9\\par\r\n}";
+
+// Points the user's temporary directory at a scratch folder, so that a test
+// can see every temporary file a run leaves behind.
+class TempDirGuard {
+ public:
+  TempDirGuard() {
+    const char* old = std::getenv("TMPDIR");
+    if (old != nullptr) FOld = old;
+    setenv("TMPDIR", FDir.path().c_str(), 1);
+  }
+  ~TempDirGuard() {
+    if (FOld.empty())
+      unsetenv("TMPDIR");
+    else
+      setenv("TMPDIR", FOld.c_str(), 1);
+  }
+  size_t FileCount() const {
+    return static_cast<size_t>(std::distance(fs::directory_iterator(FDir.path()), {}));
+  }
+
+ private:
+  ScratchDir FDir;
+  std::string FOld;
+};
+
+// A report whose run can be observed from inside.
+class ProbeReport : public VUdORO {
+ public:
+  std::function<void(ProbeReport&)> duringRun;
+  int shellResult = 42;
+  int tmpFilesMade = 0;
+  std::u16string openedFile;
+
+  int ShellOpenFile(const std::u16string& FileName, int) override {
+    openedFile = FileName;
+    return shellResult;
+  }
+  std::u16string CreateTmpFileName(const std::u16string& Prefix) override {
+    ++tmpFilesMade;
+    return VUdORO::CreateTmpFileName(Prefix);
+  }
+
+ protected:
+  void Run() override {
+    if (duringRun) duringRun(*this);
+    VUdORO::Run();
+  }
+};
+
+std::unique_ptr<TMemoryDataSet> MakeDataSet(const std::u16string& name) {
+  auto ds = std::make_unique<TMemoryDataSet>();
+  ds->SetName(name);
+  ds->AddField(u"Name", TFieldType::ftString);
+  ds->Append();
+  ds->SetString(0, u"x");
+  return ds;
+}
+
+TEST(Run, TemplateTextIsCopiedByteForByteFromFileAndBuffer) {
+  ScratchDir dir;
+  WriteFile(dir / "t.rtf", kTemplate);
+  VUdORO report;
+  report.SetInFile(FromUtf8((dir / "t.rtf").string()));
+  report.SetOutFile(FromUtf8((dir / "out.doc").string()));
+  report.Execute({});
+  EXPECT_TRUE(report.ExecuteSuccessful());
+  EXPECT_EQ(report.LastErrMsg(), u"No errors.");
+  EXPECT_EQ(ReadFile(dir / "out.doc"), kTemplate);
+
+  report.SetTemplateBuffer(kTemplate + "x");
+  report.Execute({});
+  EXPECT_EQ(ReadFile(dir / "out.doc"), kTemplate + "x");
+}
+
+TEST(Run, OutcomeIsKeptAndResetByEveryRun) {
+  ScratchDir dir;
+  VUdORO report;
+  report.SetOutFile(FromUtf8((dir / "out.doc").string()));
+  report.SetTemplateBuffer(kTemplate);
+  report.Execute({});
+  EXPECT_TRUE(report.ExecuteSuccessful());
+
+  report.SetTemplateBuffer(std::string("{\\rt"));
+  EXPECT_THROW_MSG(report.Execute({}), EBadRtfFormat, "Template is not RTF file.");
+  EXPECT_FALSE(report.ExecuteSuccessful());
+  EXPECT_EQ(report.LastErrMsg(), u"Template is not RTF file.");
+  // A supplied buffer is kept after the failure.
+  EXPECT_TRUE(report.TemplateLoaded());
+
+  report.SetTemplateBuffer(kTemplate);
+  report.Execute({});
+  EXPECT_TRUE(report.ExecuteSuccessful());
+  EXPECT_EQ(report.LastErrMsg(), u"No errors.");
+}
+
+TEST(Run, NonRtfAndMissingTemplateFiles) {
+  ScratchDir dir;
+  VUdORO report;
+  report.SetOutFile(FromUtf8((dir / "out.doc").string()));
+  for (const std::string& bytes : {std::string(), std::string("Hello"), std::string("{\\rtx1}")}) {
+    WriteFile(dir / "bad.rtf", bytes);
+    report.SetInFile(FromUtf8((dir / "bad.rtf").string()));
+    EXPECT_THROW_MSG(report.Execute({}), EBadRtfFormat, "Template is not RTF file.");
+    EXPECT_FALSE(report.TemplateLoaded());
+  }
+  std::string missing = (dir / "missing.rtf").string();
+  report.SetInFile(FromUtf8(missing));
+  EXPECT_THROW_MSG(report.Execute({}), EIOError, "Can't read file " + missing);
+}
+
+TEST(Run, InFileChangeReplacesASuppliedBuffer) {
+  ScratchDir dir;
+  WriteFile(dir / "t.rtf", kTemplate);
+  VUdORO report;
+  report.SetOutFile(FromUtf8((dir / "out.doc").string()));
+  report.SetInFile(FromUtf8((dir / "t.rtf").string()));
+  report.SetTemplateBuffer(std::string("{\\rtf1 buffer}"));
+  EXPECT_EQ(report.InFile(), u"");
+  report.SetInFile(u"");  // the same name: nothing changes
+  report.Execute({});
+  EXPECT_EQ(ReadFile(dir / "out.doc"), "{\\rtf1 buffer}");
+  report.SetInFile(FromUtf8((dir / "t.rtf").string()));
+  report.Execute({});
+  EXPECT_EQ(ReadFile(dir / "out.doc"), kTemplate);
+}
+
+TEST(Run, ControlStatesAreRestoredOnceAfterSuccessAndFailure) {
+  ScratchDir dir;
+  auto a = MakeDataSet(u"A1");
+  auto b = MakeDataSet(u"B1");
+  a->DisableControls();  // disabled before the run
+  std::vector<TDataSet*> list{a.get(), b.get()};
+  ProbeReport report;
+  report.SetOutFile(FromUtf8((dir / "out.doc").string()));
+  int depthDuringRun = -1;
+  report.duringRun = [&](ProbeReport&) { depthDuringRun = a->DisableCount(); };
+
+  report.SetTemplateBuffer(kTemplate);
+  report.Execute(list);
+  EXPECT_EQ(depthDuringRun, 2);
+  EXPECT_EQ(a->DisableCount(), 1);
+  EXPECT_EQ(b->DisableCount(), 0);
+
+  report.SetTemplateBuffer(std::string("not rtf"));
+  EXPECT_THROW(report.Execute(list), EBadRtfFormat);
+  EXPECT_EQ(a->DisableCount(), 1);
+  EXPECT_EQ(b->DisableCount(), 0);
+
+  report.SetDisableControls(false);
+  report.SetTemplateBuffer(kTemplate);
+  report.Execute(list);
+  EXPECT_EQ(depthDuringRun, 1);
+  EXPECT_EQ(b->DisableCount(), 0);
+}
+
+TEST(Run, OnFinishedOnlyAfterSuccess) {
+  ScratchDir dir;
+  VUdORO report;
+  report.SetOutFile(FromUtf8((dir / "out.doc").string()));
+  int calls = 0;
+  TObject* sender = nullptr;
+  report.SetOnFinished([&](TObject* s) {
+    ++calls;
+    sender = s;
+  });
+  report.SetTemplateBuffer(kTemplate);
+  report.Execute({});
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(sender, &report);
+  report.SetTemplateBuffer(std::string("x"));
+  EXPECT_THROW(report.Execute({}), EBadRtfFormat);
+  EXPECT_EQ(calls, 1);
+}
+
+TEST(Run, FailureLeavesNoTemporaryAndNoOutputFile) {
+  ScratchDir dir;  // made before TMPDIR moves, so it is not counted
+  TempDirGuard tmp;
+  WriteFile(dir / "out.doc", "an older report");
+  ProbeReport report;
+  report.SetOutFile(FromUtf8((dir / "out.doc").string()));
+  // The run fails after the temporary output exists: the final output file
+  // cannot be created in a missing folder.
+  report.SetOutFile(FromUtf8((dir / "nofolder" / "out.doc").string()));
+  report.SetTemplateBuffer(kTemplate);
+  EXPECT_THROW(report.Execute({}), EFOpenError);
+  EXPECT_EQ(report.tmpFilesMade, 1);
+  EXPECT_EQ(tmp.FileCount(), 0u);
+  EXPECT_FALSE(report.ExecuteSuccessful());
+
+  // The template is checked before an older output is deleted.
+  report.SetOutFile(FromUtf8((dir / "out.doc").string()));
+  report.SetTemplateBuffer(std::string("garbage"));
+  EXPECT_THROW(report.Execute({}), EBadRtfFormat);
+  EXPECT_EQ(ReadFile(dir / "out.doc"), "an older report");
+  EXPECT_EQ(tmp.FileCount(), 0u);
+}
+
+TEST(Run, StreamModeIntoMemoryAndFileStreams) {
+  ScratchDir dir;  // made before TMPDIR moves, so it is not counted
+  TempDirGuard tmp;
+  ProbeReport report;
+  report.SetTemplateBuffer(kTemplate);
+
+  TMemoryStream memory;
+  report.ExecuteStream({}, memory);
+  EXPECT_EQ(memory.Position(), 0);
+  EXPECT_EQ(memory.Bytes(), kTemplate);
+  EXPECT_EQ(report.tmpFilesMade, 0);
+
+  {
+    TFileStream file(FromUtf8((dir / "s.doc").string()), TFileMode::fmCreate);
+    report.ExecuteStream({}, file);
+    EXPECT_EQ(file.Position(), 0);
+  }
+  EXPECT_EQ(ReadFile(dir / "s.doc"), kTemplate);
+  EXPECT_EQ(report.tmpFilesMade, 1);
+  EXPECT_EQ(tmp.FileCount(), 0u);
+
+  // A failure leaves the caller's stream untouched, and the next file run
+  // writes a file again (stream mode ended).
+  TMemoryStream untouched;
+  untouched.WriteBytes("previous");
+  report.SetTemplateBuffer(std::string("nope"));
+  EXPECT_THROW(report.ExecuteStream({}, untouched), EBadRtfFormat);
+  EXPECT_EQ(untouched.Bytes(), "previous");
+  EXPECT_EQ(untouched.Position(), 8);
+  report.SetTemplateBuffer(kTemplate);
+  report.SetOutFile(FromUtf8((dir / "after.doc").string()));
+  report.Execute({});
+  EXPECT_EQ(ReadFile(dir / "after.doc"), kTemplate);
+}
+
+TEST(Run, ExecuteOpenReportsTheShellsReason) {
+  ScratchDir dir;
+  ProbeReport report;
+  std::string out = (dir / "out.doc").string();
+  report.SetOutFile(FromUtf8(out));
+  report.SetTemplateBuffer(kTemplate);
+  report.ExecuteOpen({}, 5);
+  EXPECT_EQ(report.openedFile, FromUtf8(out));
+  EXPECT_TRUE(report.ExecuteSuccessful());
+
+  report.shellResult = 31;
+  EXPECT_THROW_MSG(report.ExecuteOpen({}, 5), EIOError,
+                   "Failed to open report results. Error message: There is no application "
+                   "associated with the given filename extension.");
+  EXPECT_EQ(ReadFile(out), kTemplate);  // written all the same
+  EXPECT_FALSE(report.ExecuteSuccessful());
+}
+
+TEST(Run, ShellErrorTexts) {
+  EXPECT_EQ(VUdORO::ShellErrorText(0), u"The operating system is out of memory or resources.");
+  EXPECT_EQ(VUdORO::ShellErrorText(2), u"The specified file was not found.");
+  EXPECT_EQ(VUdORO::ShellErrorText(32), u"The specified dynamic-link library was not found.");
+  EXPECT_EQ(VUdORO::ShellErrorText(4), u"Reason unknown.");
+}
+
+TEST(Run, SettersRefusedWhileRunning) {
+  ScratchDir dir;
+  ProbeReport report;
+  report.SetOutFile(FromUtf8((dir / "out.doc").string()));
+  report.SetTemplateBuffer(kTemplate);
+  report.duringRun = [](ProbeReport& r) {
+    EXPECT_THROW_MSG(r.SetTemplateBuffer(std::string("{\\rtf1}")), EIOError,
+                     "Can't set template while executing report");
+  };
+  report.Execute({});
+  EXPECT_EQ(ReadFile(dir / "out.doc"), kTemplate);
+}
+
+TEST(Aliases, NamesLettersAndOneLetterDataSets) {
+  ScratchDir dir;
+  auto customers = MakeDataSet(u"customers");
+  auto orders = MakeDataSet(u"Orders");
+  auto b = MakeDataSet(u"B");
+  struct Case {
+    std::vector<TDataSet*> list;
+    const char16_t* alias;
+    int32_t expected;
+  } cases[] = {
+      {{customers.get(), orders.get()}, u"CUSTOMERS", 0},
+      {{customers.get(), orders.get()}, u"customers", 0},
+      {{customers.get(), orders.get()}, u" Customers ", 0},
+      {{customers.get(), orders.get()}, u"a", 0},
+      {{customers.get(), orders.get()}, u"B", 1},
+      {{customers.get(), orders.get()}, u"Z", 25},  // not checked against the count
+      {{customers.get(), orders.get()}, u"Nothing", -1},
+      {{customers.get(), orders.get()}, u"  ", -1},
+      {{orders.get(), b.get()}, u"B", 1},
+      {{b.get(), orders.get()}, u"b", 0},
+      {{b.get(), orders.get()}, u"A", 0},
+  };
+  for (const Case& c : cases) {
+    ProbeReport report;
+    report.SetOutFile(FromUtf8((dir / "out.doc").string()));
+    report.SetTemplateBuffer(kTemplate);
+    int32_t got = -2;
+    report.duringRun = [&](ProbeReport& r) { got = r.AliasIndex(c.alias); };
+    report.Execute(c.list);
+    EXPECT_EQ(got, c.expected) << ToUtf8(c.alias);
+  }
+}
+
+TEST(FileNames, CreateFileNameLayoutAndErrors) {
+  ScratchDir dir;
+  VUdORO report;
+  std::string name = ToUtf8(report.CreateFileName(u"", u"rep"));
+  EXPECT_TRUE(std::regex_match(name, std::regex("rep[1-9A-F][0-9A-F]{0,7}[0-9A-F]{4}\\.doc")))
+      << name;
+  EXPECT_TRUE(std::regex_match(ToUtf8(report.CreateFileName(u"", u"rep", u"rtf")),
+                               std::regex("rep[0-9A-F]{5,12}\\.rtf")));
+  EXPECT_TRUE(std::regex_match(ToUtf8(report.CreateFileName(u"", u"rep", u".txt")),
+                               std::regex("rep[0-9A-F]{5,12}\\.txt")));
+  std::string withDir = ToUtf8(report.CreateFileName(FromUtf8(dir.path().string()), u"r"));
+  EXPECT_EQ(withDir.rfind(dir.path().string() + "/r", 0), 0u) << withDir;
+  std::string missing = (dir / "nope").string();
+  EXPECT_THROW_MSG(report.CreateFileName(FromUtf8(missing), u"r"), EIOError,
+                   "CreateFileName: directory " + missing + " does not exist");
+}
+
+TEST(Helpers, ZeroOutLetterDigit) {
+  EXPECT_TRUE(TQvBaseReport::ZeroOut(u"0.00"));
+  EXPECT_TRUE(TQvBaseReport::ZeroOut(u""));
+  EXPECT_FALSE(TQvBaseReport::ZeroOut(u"0.01"));
+  EXPECT_TRUE(TQvBaseReport::Letter(u'z'));
+  EXPECT_FALSE(TQvBaseReport::Letter(u'\u00e9'));
+  EXPECT_FALSE(TQvBaseReport::Digit(u'a'));
+}
+
+TEST(Component, DefaultsOfANewReport) {
+  VUdORO report;
+  EXPECT_EQ(report.Options(), (VUdOROOptions{qoGraphicsBinary, qoDotAsColon}));
+  EXPECT_EQ(report.OutFile(), u"outfile.doc");
+  EXPECT_EQ(report.TrueValue(), u"True");
+  EXPECT_EQ(report.FalseValue(), u"False");
+  EXPECT_EQ(report.DecimalRSeparator(), u'-');
+  EXPECT_EQ(report.DecimalRTerminator(), u'=');
+  EXPECT_EQ(report.Charset(), 1);
+  EXPECT_FALSE(report.ExecuteSuccessful());
+  EXPECT_EQ(report.LastErrMsg(), u"No errors.");
+  EXPECT_TRUE(report.DisableControls());
+  EXPECT_EQ(TQvBaseReport::Version(), 310);
+}
+
+}  // namespace
+}  // namespace rtfreport
