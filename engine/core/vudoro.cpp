@@ -1,5 +1,9 @@
 #include "engine/core/vudoro.h"
 
+#include "engine/expr/builtin_table.h"
+#include "engine/expr/expr_evaluator.h"
+#include "engine/expr/qvfunc.h"
+#include "engine/render/value_writer.h"
 #include "engine/template/template_position.h"
 #include "platform/file_system.h"
 #include "platform/ustring.h"
@@ -46,7 +50,7 @@ void VUdORO::Enter(std::span<TDataSet* const> DataSets, const std::function<void
     }
     PrepareRun(DataSets);
     if (after) after();
-    if (FOnFinished) FOnFinished(this);
+    if (FOnFinished && FRunMode == TRunMode::rmReport) FOnFinished(this);
     if (saved) {
       saved = false;
       RestoreControlStates(DataSets);
@@ -91,6 +95,8 @@ void VUdORO::RestoreControlStates(std::span<TDataSet* const> DataSets) {
 
 void VUdORO::PrepareRun(std::span<TDataSet* const> DataSets) {
   FExecute = true;
+  FScs = std::make_unique<TQvScans>(this, FManageResult);
+  FManageResult = false;
   FiifNumber = 0;
   FInDList = std::make_unique<TStringList>();
   FInDListOneCharExists = false;
@@ -132,11 +138,29 @@ void VUdORO::Run() {
       if (!FTmLoaded) std::string().swap(FPFile);
       throw EBadRtfFormat(u"Template is not RTF file.");
     }
-    if (!FUseStream && FileExists(FOutFile)) DeleteFile(FOutFile);
+    const bool report = FRunMode == TRunMode::rmReport;
+    if (report && !FUseStream && FileExists(FOutFile)) DeleteFile(FOutFile);
     FCm.OpenCommandStream();
     FCm.WriteStart();
     CompilePass();
     FCm.WriteEnd();
+    CheckNesting();
+    if (!report) {
+      if (FRunMode == TRunMode::rmDump) {
+        FDump = FCm.Dump([this](int32_t id) -> std::u16string {
+          if (id < 0) {
+            const TQVBaseFunctionIDs* row = BuiltInRow(id);
+            return row != nullptr ? row->name : u"";
+          }
+          const TQvUDFList* list = UDFList();
+          return list != nullptr && id < list->Count() ? list->Functions().Items(id).Name() : u"";
+        });
+      } else {
+        CollectMissingNames();
+      }
+      CleanUpRun();
+      return;
+    }
     FInTable = false;
     OpenTempOutput();
     UseTempOutput();
@@ -165,6 +189,15 @@ void VUdORO::RecordErrorPosition() {
 }
 
 void VUdORO::CleanUpRun() {
+  FScs.reset();
+  FEvaluator.reset();
+  FValueWriter.reset();
+  FPrintVar.reset();
+  FStack.clear();
+  FArgs.clear();
+  FActiveIif.clear();
+  FLastAlias.clear();
+  FLastAliasIndex = -1;
   CloseTempOutput();
   CloseFinalOutput();
   FCm.CloseCommandStream();
@@ -177,6 +210,32 @@ void VUdORO::CleanUpRun() {
   FInDList.reset();
   FInDListOneCharExists = false;
   FDFiles.clear();
+}
+
+// --- Compiling without running ----------------------------------------------------
+
+void VUdORO::RunCompileOnly(std::span<TDataSet* const> DataSets, TRunMode Mode) {
+  FRunMode = Mode;
+  try {
+    FUseStream = false;
+    Enter(DataSets, nullptr);
+  } catch (...) {
+    FRunMode = TRunMode::rmReport;
+    throw;
+  }
+  FRunMode = TRunMode::rmReport;
+}
+
+std::string VUdORO::CompileDump(std::span<TDataSet* const> DataSets) {
+  FDump.clear();
+  RunCompileOnly(DataSets, TRunMode::rmDump);
+  return std::move(FDump);
+}
+
+std::vector<TQvMissingName> VUdORO::CheckTemplate(std::span<TDataSet* const> DataSets) {
+  FMissing.clear();
+  RunCompileOnly(DataSets, TRunMode::rmCheck);
+  return std::move(FMissing);
 }
 
 // --- Shell result codes -----------------------------------------------------------

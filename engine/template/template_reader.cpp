@@ -113,6 +113,9 @@ bool TQvBaseRTFReport::AtWholeGroup() const {
 
 // After a backslash: a typed backslash ("\\" or "\'5c"), except "\\*".
 bool TQvBaseRTFReport::AtDelimiter() const {
+  // A backslash before a line break is RTF's paragraph control symbol; the
+  // lookahead passes over the break, but it is no typed backslash.
+  if (Fpnt <= Flent && (FPFile[Fpnt - 1] == '\n' || FPFile[Fpnt - 1] == '\r')) return false;
   if (FLook[0] == u'\\') return FLook[1] != u'*';
   return LookIs("'5C");
 }

@@ -1,0 +1,179 @@
+// Pass 2 of the block commands: scans repeat their body once per record (or
+// while their condition holds) by jumping back to their entry command;
+// branch parts are taken or passed over. A block left out writes the braces
+// its body would have written, so the report's groups stay balanced.
+#include "engine/core/vudoro.h"
+#include "engine/expr/expr_evaluator.h"
+
+namespace rtfreport {
+
+void VUdORO::FireScanEvent(const TQvScanEvent& Event) {
+  if (!Event) return;
+  if (TQvScanInfo* info = FScs->CurrentScanInfo()) Event(*info);
+}
+
+// --- Scans -------------------------------------------------------------------------------
+
+void VUdORO::StartScan() {
+  TQvBlockCommand cmd;
+  FCm.ReadBlock(cmd);
+  const int32_t start = FCm.CmPos();
+  WriteOut(cmd.KeywordCodes);
+  FScs->SetCurrentScan(cmd.BlockNumber);
+  TQvScanInfo* info = FScs->CurrentScanInfo();
+  if (info == nullptr) return;
+  info->SetFirstPass(true);
+  if (!info->Balance()) {
+    ComputeBalances(*info, start, true);
+    info->SetBalance(true);
+  }
+  FireScanEvent(FOnScanBefore);
+  if (!info->NoEof() || FScs->NotEof()) {
+    WriteOut(cmd.TrailingCodes);
+    FScs->GoFirst();
+    info->SetIsCompleted(false);
+    FireScanEvent(FOnScanRecord);
+  } else {
+    LeaveScanOut(*info);
+  }
+}
+
+void VUdORO::LeaveScanOut(TQvScanInfo& Info) {
+  int32_t depth = 0;
+  TQvBlockCommand cmd;
+  for (;;) {
+    FCm.ReadCommandHeader();
+    const int32_t id = FCm.CmLastId();
+    if (id == cmEnd) return;  // a well-formed stream never gets here
+    if (id == cmExprStart) {
+      SkipEvaluateBlock();
+      continue;
+    }
+    const TQvCommandDescriptor* d = FindCommandDescriptor(id);
+    if (d == nullptr || d->Role == TQvBlockRole::brNone) {
+      FCm.SkipCommand();
+      continue;
+    }
+    int32_t number;
+    if (id == cmNextRecord) {
+      number = FCm.ReadNextRecord();
+    } else {
+      FCm.ReadBlock(cmd);
+      number = cmd.BlockNumber;
+    }
+    if (TQvScanInfo* current = FScs->CurrentScanInfo()) current->SetFirstPass(true);
+    FScs->SetCurrentScan(number);
+    if (id == cmScan || id == cmScanWhile) ++depth;
+    if (id == cmEndScan && depth-- == 0) break;
+  }
+  WriteOut(Info.EmptyBalance());
+  WriteOut(cmd.KeywordCodes);
+  WriteOut(cmd.TrailingCodes);
+  FireScanEvent(FOnScanEof);
+  Info.SetIsCompleted(true);
+}
+
+void VUdORO::EndRepetition() {
+  TQvBlockCommand cmd;
+  FCm.ReadBlock(cmd);
+  FScs->SetCurrentScan(cmd.BlockNumber);
+  TQvScanInfo* info = FScs->CurrentScanInfo();
+  if (info == nullptr) return;
+  info->SetFirstPass(false);
+  WriteOut(cmd.KeywordCodes);
+  const bool more = FScs->NotEof();
+  if (more && !info->IsCompleted()) FireScanEvent(FOnScanRecord);
+  if (!more || info->IsCompleted()) {
+    WriteOut(cmd.TrailingCodes);
+    info->SetFirstPass(true);
+    if (!info->IsCompleted()) {
+      FireScanEvent(FOnScanEof);
+      info->SetIsCompleted(true);
+    }
+    return;
+  }
+  // Another record: close (or reopen) what one repetition leaves open, then
+  // go on after the entry command.
+  const int32_t balance = info->FullBalance();
+  for (int32_t i = balance; i < 0; ++i) WriteOut(u"{");
+  for (int32_t i = 0; i < balance; ++i) WriteOut(u"}");
+  FCm.JumpTo(info->EntryCmPosition());
+  TQvBlockCommand entry;
+  FCm.ReadBlock(entry);
+  Fpnt = info->ScanEntryPnt();
+  WriteOut(entry.TrailingCodes);
+  if (info->NewPage()) WriteOut(u"\\page ");
+}
+
+// --- Branches ------------------------------------------------------------------------------
+
+void VUdORO::StartBranch() {
+  TQvBlockCommand cmd;
+  FCm.ReadBlock(cmd);
+  const int32_t start = FCm.CmPos();
+  WriteOut(cmd.KeywordCodes);
+  const TQvScanInfo* outer = FScs->CurrentScanInfo();
+  const bool inherit = outer == nullptr || outer->FirstPass();
+  FScs->SetCurrentScan(cmd.BlockNumber);
+  TQvScanInfo* info = FScs->CurrentScanInfo();
+  if (info == nullptr) return;
+  info->SetFirstPass(inherit);
+  if (!info->Balance()) {
+    ComputeBalances(*info, start, false);
+    info->SetFullBalance(0);
+    info->SetBalance(true);
+  }
+  const bool r = FManageResult;
+  info->SetScanManageResult(r);
+  if (r == cmd.ElsePart) {
+    LeaveBranchOut(*info);
+  } else {
+    WriteOut(cmd.TrailingCodes);
+    info->SetIsCompleted(false);
+  }
+}
+
+void VUdORO::LeaveBranchOut(TQvScanInfo& Info) {
+  int32_t depth = 0;
+  TQvBlockCommand cmd;
+  for (;;) {
+    FCm.ReadCommandHeader();
+    const int32_t id = FCm.CmLastId();
+    if (id == cmEnd) return;
+    const TQvCommandDescriptor* d = FindCommandDescriptor(id);
+    if (d == nullptr || d->Role == TQvBlockRole::brNone) {
+      FCm.SkipCommand();
+      continue;
+    }
+    int32_t number;
+    if (id == cmNextRecord) {
+      number = FCm.ReadNextRecord();
+    } else {
+      FCm.ReadBlock(cmd);
+      number = cmd.BlockNumber;
+    }
+    if (TQvScanInfo* current = FScs->CurrentScanInfo()) current->SetFirstPass(true);
+    FScs->SetCurrentScan(number);
+    if (id == cmBranch) ++depth;
+    if (id == cmBranchEnd && depth-- == 0) break;
+  }
+  WriteOut(Info.EmptyBalance());
+  WriteOut(cmd.KeywordCodes);
+  WriteOut(cmd.TrailingCodes);
+  Info.SetIsCompleted(true);
+}
+
+void VUdORO::EndBranch() {
+  TQvBlockCommand cmd;
+  FCm.ReadBlock(cmd);
+  FScs->SetCurrentScan(cmd.BlockNumber);
+  TQvScanInfo* info = FScs->CurrentScanInfo();
+  if (info == nullptr) return;
+  info->SetFirstPass(false);
+  WriteOut(cmd.KeywordCodes);
+  WriteOut(cmd.TrailingCodes);
+  info->SetIsCompleted(true);
+  FManageResult = info->ScanManageResult();
+}
+
+}  // namespace rtfreport
