@@ -52,7 +52,9 @@ demo() {
   local out=out/DE_VIV_Quick_Start.doc
   mkdir -p out
   log "making the quick-start report from examples/quickstart/"
-  ./build/cli/rtfreport \
+  # \u escapes for letters such as the n with acute accent that code page
+  # 1252 lacks; values marked as US English, as the quick-start window does.
+  ./build/cli/rtfreport --unicode --lang 1033 \
     -d Customers=examples/quickstart/customers.csv \
     -v database_name=customers.csv \
     -o "$out" examples/quickstart/QuickStart_template.rtf

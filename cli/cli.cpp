@@ -4,8 +4,11 @@
 #include <memory>
 
 #include "cli/cli_options.h"
+#include "cli/eval_command.h"
 #include "cli/fd_stream.h"
 #include "engine/core/vudoro.h"
+#include "engine/template/missing_name.h"
+#include "engine/template/template_position.h"
 #include "platform/date_time.h"
 #include "platform/file_system.h"
 #include "platform/float_text.h"
@@ -21,7 +24,9 @@ namespace rtfreport::cli {
 
 namespace {
 
-void Print(std::FILE* f, const std::string& text) { std::fputs(text.c_str(), f); }
+void Print(std::FILE* f, const std::string& text) {
+  std::fputs(text.c_str(), f);
+}
 
 // Values of -v NAME:TYPE=VALUE are read the same on every machine.
 long double ParseNumber(const VariableArg& v) {
@@ -42,15 +47,16 @@ bool ParseBoolean(const VariableArg& v) {
 TDateTime ParseDate(const VariableArg& v, bool withTime) {
   int y, mo, d, h = 0, mi = 0, s = 0;
   char tail = 0;
-  int n = withTime ? std::sscanf(v.value.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%c", &y, &mo, &d, &h,
-                                 &mi, &s, &tail)
+  int n = withTime ? std::sscanf(v.value.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%c", &y, &mo, &d, &h, &mi,
+                                 &s, &tail)
                    : std::sscanf(v.value.c_str(), "%4d-%2d-%2d%c", &y, &mo, &d, &tail);
   TDateTime date, time = 0;
   bool ok = n == (withTime ? 6 : 3) && TryEncodeDate(y, mo, d, date) &&
             (!withTime || TryEncodeTime(h, mi, s, 0, time));
   if (!ok)
-    throw EUsageError(FromUtf8("-v " + v.name + ": '" + v.value + "' is not a " +
-                               (withTime ? "datetime (YYYY-MM-DDThh:mm:ss)" : "date (YYYY-MM-DD)")));
+    throw EUsageError(
+        FromUtf8("-v " + v.name + ": '" + v.value + "' is not a " +
+                 (withTime ? "datetime (YYYY-MM-DDThh:mm:ss)" : "date (YYYY-MM-DD)")));
   return date + time;
 }
 
@@ -112,6 +118,64 @@ bool SameFile(const std::string& a, const std::string& b) {
   return std::filesystem::equivalent(a, b, ec);
 }
 
+// "rtfreport: CLASS: MESSAGE", and on a second line where in the template
+// the failing keyword stands, when the engine knows.
+void PrintEngineError(std::FILE* err, const Exception& e, const VUdORO& report) {
+  Print(err, std::string("rtfreport: ") + e.ClassName() + ": " + e.what() + "\n");
+  const std::u16string context = report.LastErrContext();
+  if (!context.empty()) Print(err, ToUtf8(context) + "\n");
+}
+
+// The template's bytes, to describe where a missing name stands; empty when
+// the file cannot be read (the compile has read it already).
+std::string TemplateBytes(const std::string& path) {
+  std::string bytes;
+  if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+    char buf[65536];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.append(buf, n);
+    std::fclose(f);
+  }
+  return bytes;
+}
+
+// --check: one warning line per name the template uses that nobody
+// provides, and where it stands. The exit status stays 0.
+void PrintMissingNames(VUdORO& report, const CliOptions& o, std::span<TDataSet* const> list,
+                       std::FILE* err) {
+  std::vector<TQvMissingName> missing = report.CheckTemplate(list);
+  if (missing.empty()) return;
+  const std::string bytes = TemplateBytes(o.templatePath);
+  for (const TQvMissingName& m : missing) {
+    std::string line = std::string("rtfreport: warning: ") + MissingKindName(m.Kind) + " " +
+                       ToUtf8(m.Name) + " is not provided";
+    const std::u16string place = DescribeTemplatePosition(bytes, m.Position, report.CodePage());
+    if (!place.empty()) line += " (" + ToUtf8(place) + ")";
+    Print(err, line + "\n");
+  }
+}
+
+// Writes the report where the options say.
+void WriteReport(VUdORO& report, const CliOptions& o, std::span<TDataSet* const> list,
+                 std::FILE* out) {
+  std::string output = o.output.value_or(DefaultOutput(o.templatePath));
+  // The run deletes an existing output first: never let that be the template.
+  if (output != "-" && SameFile(output, o.templatePath))
+    throw EUsageError(FromUtf8("the output " + output + " is the template itself"));
+  report.SetInFile(FromUtf8(o.templatePath));
+  if (output == "-") {
+    TStdioWriteStream stream(out);
+    report.ExecuteStream(list, stream);
+    std::fflush(out);
+    return;
+  }
+  report.SetOutFile(FromUtf8(output));
+  if (o.open)
+    report.ExecuteOpen(list, 5);
+  else
+    report.Execute(list);
+}
+
 }  // namespace
 
 int RunCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
@@ -132,27 +196,21 @@ int RunCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err)
     CreateVariables(report, o);
     for (const DataSetArg& d : o.dataSets)
       dataSets.push_back(LoadDataSetFile(d.source, FromUtf8(d.name), report.FormatSettings()));
-    std::string output = o.output.value_or(DefaultOutput(o.templatePath));
-    // The run deletes an existing output first: never let that be the template.
-    if (output != "-" && SameFile(output, o.templatePath))
-      throw EUsageError(FromUtf8("the output " + output + " is the template itself"));
-    report.SetInFile(FromUtf8(o.templatePath));
     std::vector<TDataSet*> list;
     for (auto& ds : dataSets) list.push_back(ds.get());
+    if (o.eval) return RunEval(report, list, *o.eval, out, err);
     try {
-      if (output == "-") {
-        TStdioWriteStream stream(out);
-        report.ExecuteStream(list, stream);
-        std::fflush(out);
-      } else {
-        report.SetOutFile(FromUtf8(output));
-        if (o.open)
-          report.ExecuteOpen(list, 5);
-        else
-          report.Execute(list);
-      }
+      if (o.dump || o.check) report.SetInFile(FromUtf8(o.templatePath));
+      if (o.dump)
+        Print(out, report.CompileDump(list));
+      else if (o.check)
+        PrintMissingNames(report, o, list, err);
+      else
+        WriteReport(report, o, list, out);
+    } catch (const EUsageError&) {
+      throw;
     } catch (const Exception& e) {
-      Print(err, std::string("rtfreport: ") + e.ClassName() + ": " + e.what() + "\n");
+      PrintEngineError(err, e, report);
       return 1;
     }
     return 0;

@@ -8,6 +8,8 @@ namespace rtfreport::cli {
 
 const char kUsage[] =
     "usage: rtfreport [options] TEMPLATE\n"
+    "       rtfreport --dump|--check [options] TEMPLATE\n"
+    "       rtfreport --eval EXPR [options]\n"
     "\n"
     "Fills the RTF template TEMPLATE with data and writes the report.\n"
     "\n"
@@ -29,6 +31,14 @@ const char kUsage[] =
     "  --locale NAME           locale of numbers and dates, e.g. en_US, de_DE\n"
     "                          (default: the environment's)\n"
     "  --open                  open the report with the desktop's application\n"
+    "  --dump                  compile only and print the command stream, one\n"
+    "                          command a line (offset, command, position, payload)\n"
+    "  --check                 compile only, write nothing; warn about variables,\n"
+    "                          fields and functions the template names that the\n"
+    "                          given variables, datasets and functions lack\n"
+    "  --eval EXPR             print the value and type of the keyword text EXPR\n"
+    "                          (e.g. 'A.Price * 1.2'), fields on each dataset's\n"
+    "                          first record; no template\n"
     "  --help                  show this text\n"
     "  --version               show the version\n"
     "\n"
@@ -73,6 +83,24 @@ DataSetArg ParseDataSet(const std::string& text) {
   if (eq == std::string::npos || eq == 0 || eq + 1 == text.size())
     throw EUsageError(FromUtf8("-d expects NAME=SOURCE, not '" + text + "'"));
   return DataSetArg{text.substr(0, eq), text.substr(eq + 1)};
+}
+
+// --dump, --check and --eval write no report: one of them at a time, and
+// none with the options that only make sense for a report file.
+void CheckModes(const CliOptions& o, const std::vector<std::string>& positional) {
+  std::vector<std::string> modes;
+  if (o.dump) modes.push_back("--dump");
+  if (o.check) modes.push_back("--check");
+  if (o.eval) modes.push_back("--eval");
+  if (modes.empty()) return;
+  if (modes.size() > 1)
+    throw EUsageError(FromUtf8(modes[0] + " and " + modes[1] + " cannot be used together"));
+  if (o.output)
+    throw EUsageError(FromUtf8(modes[0] + " writes no report: -o cannot be used with it"));
+  if (o.open)
+    throw EUsageError(FromUtf8(modes[0] + " writes no report: --open cannot be used with it"));
+  if (o.eval && !positional.empty())
+    throw EUsageError(FromUtf8("--eval takes no template, got '" + positional[0] + "'"));
 }
 
 }  // namespace
@@ -140,15 +168,25 @@ CliOptions ParseCommandLine(const std::vector<std::string>& args) {
     } else if (arg == "--open") {
       flag();
       o.open = true;
+    } else if (arg == "--dump") {
+      flag();
+      o.dump = true;
+    } else if (arg == "--check") {
+      flag();
+      o.check = true;
+    } else if (arg == "--eval") {
+      o.eval = value();
     } else {
       throw EUsageError(FromUtf8("unknown option " + arg + " (see rtfreport --help)"));
     }
   }
   if (o.help || o.version) return o;
+  CheckModes(o, positional);
+  if (o.eval) return o;
   if (positional.empty()) throw EUsageError(u"no template given (see rtfreport --help)");
   if (positional.size() > 1)
-    throw EUsageError(FromUtf8("one template expected, got '" + positional[0] + "' and '" +
-                               positional[1] + "'"));
+    throw EUsageError(
+        FromUtf8("one template expected, got '" + positional[0] + "' and '" + positional[1] + "'"));
   o.templatePath = positional[0];
   if (o.open && o.output && *o.output == "-")
     throw EUsageError(u"--open cannot open a report written to standard output");

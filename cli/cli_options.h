@@ -41,6 +41,12 @@ struct CliOptions {
   bool unicode = false;
   std::optional<std::string> locale;
   bool open = false;
+  // Instead of a report: print the compiled command stream (--dump),
+  // compile only and list what the template names but nobody provides
+  // (--check), or evaluate one keyword text (--eval, no template needed).
+  bool dump = false;
+  bool check = false;
+  std::optional<std::string> eval;
 };
 
 // Raises EUsageError with a message fit for "rtfreport: MESSAGE".

@@ -40,6 +40,10 @@ class TCodePage {
 
   static bool IsSupported(int32_t Number);
 
+  // The RTF font charset (\fcharsetN) whose text is written in this page:
+  // 0 ANSI for 1252, 238 for 1250, 204 for 1251, and so on.
+  uint8_t FontCharset() const;
+
  private:
   static constexpr uint16_t kNone = 0xFFFF;
 

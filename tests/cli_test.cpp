@@ -109,6 +109,11 @@ TEST_F(Cli, UsageErrorsExitWithTwo) {
       {{"--locale", "xx_NOWHERE", "-o", "o.doc", "x.rtf"}, "--locale"},
       {{"--open", "-o", "-", "x.rtf"}, "--open cannot open"},
       {{"--unicode=yes", "x.rtf"}, "--unicode takes no value"},
+      {{"--dump", "--check", "x.rtf"}, "--dump and --check cannot be used together"},
+      {{"--check", "-o", "o.doc", "x.rtf"}, "--check writes no report: -o"},
+      {{"--dump", "--open", "x.rtf"}, "--dump writes no report: --open"},
+      {{"--eval", "1", "x.rtf"}, "--eval takes no template"},
+      {{"--eval"}, "--eval expects a value"},
   };
   auto old = std::filesystem::current_path();
   std::filesystem::current_path(dir.path());
@@ -129,8 +134,8 @@ TEST_F(Cli, UsageErrorsExitWithTwo) {
 TEST_F(Cli, DataFilesAndVariables) {
   WriteFile(dir / "c.csv", "Name,Amount:number\nAnn,1.5\n");
   Result r = RunTool({"-d", "C=" + (dir / "c.csv").string(), "-v", "title=Report", "-v",
-                  "n:number=2.5", "-v", "d:date=2024-02-29", "-v",
-                  "t:datetime=2024-02-29T10:20:30", "-v", "b:boolean=yes", "-o", out, tpl});
+                      "n:number=2.5", "-v", "d:date=2024-02-29", "-v",
+                      "t:datetime=2024-02-29T10:20:30", "-v", "b:boolean=yes", "-o", out, tpl});
   EXPECT_EQ(r.status, 0) << r.err;
 
   WriteFile(dir / "bad.csv", "Name,Amount:number\nAnn,abc\n");
@@ -147,9 +152,83 @@ TEST_F(Cli, DataFilesAndVariables) {
 
   r = RunTool({"-v", "x=1", "-v", "x=2", "-o", out, tpl});
   EXPECT_EQ(r.status, 2);
-  EXPECT_NE(r.err.find("Can't add report variable x - variable already exists"),
-            std::string::npos)
+  EXPECT_NE(r.err.find("Can't add report variable x - variable already exists"), std::string::npos)
       << r.err;
+}
+
+TEST_F(Cli, EvalPrintsOneValueWithoutTemplate) {
+  WriteFile(dir / "c.csv", "Name,Amount:number\nAnn,1.5\nBob,2\n");
+  Result r = RunTool({"--locale", "en_US", "-d", "C=" + (dir / "c.csv").string(), "-v",
+                      "n:number=2", "--eval", "C.Amount * n"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "3 (Number)\n");
+  r = RunTool({"-d", "C=" + (dir / "c.csv").string(), "--eval=UPPER(C.Name)"});
+  EXPECT_EQ(r.out, "ANN (String)\n");
+  // Evaluation errors are report failures.
+  r = RunTool({"--eval", "NOSUCH(1)"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err.rfind("rtfreport: ", 0), 0u) << r.err;
+  EXPECT_EQ(r.out, "");
+}
+
+TEST_F(Cli, DumpListsTheCommandsAndWritesNothing) {
+  WriteFile(tpl, "{\\rtf1\\ansi Dear \\\\name\\\\,\\par}");
+  Result r = RunTool({"--dump", tpl});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  // One line per command, from cmStart to cmEnd, the variable among them.
+  ASSERT_FALSE(r.out.empty());
+  EXPECT_EQ(r.out.rfind("0 cmStart", 0), 0u) << r.out;
+  EXPECT_NE(r.out.find(" cmVariable "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("cmEnd"), r.out.npos);
+  EXPECT_EQ(r.out.back(), '\n');
+  EXPECT_FALSE(std::filesystem::exists(dir / "t.doc"));
+}
+
+TEST_F(Cli, CheckWarnsAboutNamesNobodyProvides) {
+  WriteFile(dir / "c.csv", "Name\nAnn\n");
+  WriteFile(tpl,
+            "{\\rtf1\\ansi Hello \\\\name\\\\ \\\\C.Name\\\\\\par\n"
+            "Bye \\\\nobody\\\\ \\\\C.Nothing\\\\\\par}");
+  auto old = std::filesystem::current_path();
+  std::filesystem::current_path(dir.path());
+  Result r = RunTool({"--check", "-v", "name=x", "-d", "C=" + (dir / "c.csv").string(), "t.rtf"});
+  std::filesystem::current_path(old);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(r.err.find("rtfreport: warning: variable nobody is not provided"), std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("rtfreport: warning: field "), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("Nothing"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("name is not"), std::string::npos) << r.err;
+  EXPECT_FALSE(std::filesystem::exists(dir / "t.doc"));
+
+  // A name given on the command line drops out of the list.
+  r = RunTool(
+      {"--check", "-v", "name=x", "-v", "nobody=y", "-d", "C=" + (dir / "c.csv").string(), tpl});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.err.find("field"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("variable nobody"), std::string::npos) << r.err;
+}
+
+TEST_F(Cli, CompileErrorsSayWhereTheKeywordStands) {
+  WriteFile(tpl, "{\\rtf1\\ansi First\\par Second \\\\ENDSCAN\\\\ here\\par}");
+  for (const char* mode : {"--check", "--dump", ""}) {
+    std::vector<std::string> args = {tpl};
+    if (*mode)
+      args.insert(args.begin(), mode);
+    else
+      args.insert(args.begin(), {"-o", out});
+    Result r = RunTool(args);
+    EXPECT_EQ(r.status, 1) << mode;
+    EXPECT_EQ(r.err.rfind("rtfreport: EIllegalScanUse: Error: Endscan must be after scan: ", 0), 0u)
+        << r.err;
+    // The second line places the keyword for the designer.
+    const size_t nl = r.err.find('\n');
+    ASSERT_NE(nl, std::string::npos);
+    EXPECT_EQ(r.err.substr(nl + 1).rfind("paragraph 2: ", 0), 0u) << r.err;
+    EXPECT_EQ(r.out, "") << mode;
+  }
 }
 
 }  // namespace

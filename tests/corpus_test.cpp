@@ -212,7 +212,8 @@ void ExpectRewrittenHeaderOnly(const std::string& in, const std::string& out,
                   << " of the body\n  template: " << a.body.substr(i > 40 ? i - 40 : 0, 80)
                   << "\n  report:   " << b.body.substr(i > 40 ? i - 40 : 0, 80);
   }
-  EXPECT_EQ(Entries(b.fonts, false), ExpectedFonts(a.fonts, 1)) << name;
+  // The default charset stands for the output code page (1252: ANSI, 0).
+  EXPECT_EQ(Entries(b.fonts, false), ExpectedFonts(a.fonts, 0)) << name;
   EXPECT_EQ(Colors(b.colors), Colors(a.colors)) << name;
   EXPECT_EQ(Entries(b.styles, false), Entries(a.styles, false)) << name;
 }

@@ -144,8 +144,8 @@ const std::string kDocument =
 TEST(HeaderRun, TablesAreLiftedAndWrittenBackRewritten) {
   HeaderProbe r;
   EXPECT_EQ(r.Run(kDocument),
-            "{\\rtf1\\ansi{\\fonttbl{\\f0\\fswiss\\fcharset1 Arial;}"
-            "{\\f1\\froman\\fcharset1{\\*\\panose 02}Times;}}\r\n"
+            "{\\rtf1\\ansi{\\fonttbl{\\f0\\fswiss\\fcharset0 Arial;}"
+            "{\\f1\\froman\\fcharset0{\\*\\panose 02}Times;}}\r\n"
             "{\\colortbl;\\red255\\green0\\blue0;}\r\n"
             "{\\stylesheet{\\s0 Normal;}{\\s1\\sbasedon0 Heading;}}\r\n"
             "\\pard Body\\par}");
@@ -162,6 +162,12 @@ TEST(HeaderRun, TablesAreLiftedAndWrittenBackRewritten) {
   const std::string out = r.Run(kDocument);
   EXPECT_NE(out.find("{\\f0\\fswiss\\fcharset238 Arial;}{\\f1\\froman\\fcharset238{"),
             std::string::npos);
+
+  // The default charset (1) stands for the output code page's own.
+  r.SetCharset(1);
+  r.SetCodePage(1251);
+  const std::string cyrillic = r.Run(kDocument);
+  EXPECT_NE(cyrillic.find("{\\f0\\fswiss\\fcharset204 Arial;}"), std::string::npos) << cyrillic;
 }
 
 TEST(HeaderRun, EdgeCasesOfTheTables) {
@@ -171,25 +177,25 @@ TEST(HeaderRun, EdgeCasesOfTheTables) {
   } cases[] = {
       // Fonts written without groups keep their definitions, one group each.
       {"{\\rtf1{\\fonttbl\\f0\\fswiss\\fcharset0 Helvetica;\n\\f1\\fnil Menlo;}B}",
-       "{\\rtf1{\\fonttbl{\\f0\\fswiss\\fcharset1 Helvetica;}{\\f1\\fnil Menlo;}}B}"},
+       "{\\rtf1{\\fonttbl{\\f0\\fswiss\\fcharset0 Helvetica;}{\\f1\\fnil Menlo;}}B}"},
       // Only the automatic colour: an empty table.
       {"{\\rtf1{\\colortbl;}B}", "{\\rtf1{\\colortbl}B}"},
       // The template ends inside the font table: what was read is kept.
-      {"{\\rtf1{\\fonttbl{\\f0\\fcharset0 A;}{\\f1 B", "{\\rtf1{\\fonttbl{\\f0\\fcharset1 A;}}"},
+      {"{\\rtf1{\\fonttbl{\\f0\\fcharset0 A;}{\\f1 B", "{\\rtf1{\\fonttbl{\\f0\\fcharset0 A;}}"},
       // A second table of a kind stays text.
       {"{\\rtf1{\\fonttbl{\\f0\\fcharset0 A;}}{\\colortbl;\\red1\\green1\\blue1 ;}"
        "{\\upr{\\fonttbl{\\f0\\fcharset0 B;}}{\\colortbl;\\red2 ;}}{\\info{\\title x}}{\\info y}X}",
-       "{\\rtf1{\\fonttbl{\\f0\\fcharset1 A;}}{\\colortbl;\\red1\\green1\\blue1;}"
+       "{\\rtf1{\\fonttbl{\\f0\\fcharset0 A;}}{\\colortbl;\\red1\\green1\\blue1;}"
        "{\\upr{\\fonttbl{\\f0\\fcharset0 B;}}{\\colortbl;\\red2 ;}}{\\info y}X}"},
       // Words are whole: "\fonttblx" is no font table; table words in any case.
       {"{\\rtf1{\\fonttblx{\\f0\\fcharset0 A;}}{\\FontTbl{\\f0\\fcharset0 A;}}}",
-       "{\\rtf1{\\fonttblx{\\f0\\fcharset0 A;}}{\\fonttbl{\\f0\\fcharset1 A;}}}"},
+       "{\\rtf1{\\fonttblx{\\f0\\fcharset0 A;}}{\\fonttbl{\\f0\\fcharset0 A;}}}"},
       // Control bytes between tables stay where they were.
       {"{\\rtf1 x\r{\\fonttbl{\\f0 A;}}\r{\\colortbl;}B}",
        "{\\rtf1 x\r{\\fonttbl{\\f0 A;}}\r{\\colortbl}B}"},
       // Raw bytes in names come back unchanged.
       {"{\\rtf1{\\fonttbl{\\f0\\fcharset134 \xCB\xCE\xCC\xE5;}}}",
-       "{\\rtf1{\\fonttbl{\\f0\\fcharset1 \xCB\xCE\xCC\xE5;}}}"},
+       "{\\rtf1{\\fonttbl{\\f0\\fcharset0 \xCB\xCE\xCC\xE5;}}}"},
   };
   for (const Case& c : cases) {
     HeaderProbe r;

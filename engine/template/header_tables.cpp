@@ -159,8 +159,13 @@ void TQvBaseRTFReport::ReadTableEntries(int32_t Skip, TStringList& List, bool Lo
 void TQvBaseRTFReport::ReadFontTable() {
   try {
     ReadTableEntries(8, *FRTFFont, true);
+    // Charset 1 is the platform's "default charset": the one of the system's
+    // code page. Readers do not agree on what a literal \fcharset1 means
+    // (LibreOffice shows the \'xx escapes of such fonts as garbage), so it
+    // is resolved to the charset of the report's output code page.
+    uint8_t charset = FCharset == 1 ? CodePage().FontCharset() : FCharset;
     for (int i = 0; i < FRTFFont->Count(); ++i)
-      FRTFFont->SetStrings(i, FontWithCharset(FRTFFont->Strings(i), FCharset));
+      FRTFFont->SetStrings(i, FontWithCharset(FRTFFont->Strings(i), charset));
   } catch (const Exception&) {
     throw EBadRtfFormat(u"Can't read font table from input file");
   }
