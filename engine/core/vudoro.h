@@ -147,6 +147,7 @@ class VUdORO : public TQvBaseRTFReport {
   void EndBranch();
   // From a block's start command (just read) to its own end command; the
   // walk stops with that end command read.
+  bool WalkToBlockEnd(bool Scan, TQvBlockCommand& Cmd);
   void LeaveScanOut(TQvScanInfo& Info);
   void LeaveBranchOut(TQvScanInfo& Info);
   // EmptyBalance and, for scans, FullBalance; the stream returns to the

@@ -38,14 +38,20 @@ void VUdORO::StartScan() {
   }
 }
 
-void VUdORO::LeaveScanOut(TQvScanInfo& Info) {
+// Walks forward to the end command of a block that is being left out: the
+// scan's cmEndScan or the branch part's cmBranchEnd, nested blocks of the
+// same family counted by depth. Every block command met makes its block
+// current, the one current until then going back to its first pass. On a
+// scan's way the expression blocks run in preparation mode only (so the
+// accumulators are reset as the body would have reset them); a branch passes
+// over them. `Cmd` ends up holding the end command; false at the stream's end.
+bool VUdORO::WalkToBlockEnd(bool Scan, TQvBlockCommand& Cmd) {
   int32_t depth = 0;
-  TQvBlockCommand cmd;
   for (;;) {
     FCm.ReadCommandHeader();
     const int32_t id = FCm.CmLastId();
-    if (id == cmEnd) return;  // a well-formed stream never gets here
-    if (id == cmExprStart) {
+    if (id == cmEnd) return false;  // a well-formed stream never gets here
+    if (Scan && id == cmExprStart) {
       SkipEvaluateBlock();
       continue;
     }
@@ -58,14 +64,19 @@ void VUdORO::LeaveScanOut(TQvScanInfo& Info) {
     if (id == cmNextRecord) {
       number = FCm.ReadNextRecord();
     } else {
-      FCm.ReadBlock(cmd);
-      number = cmd.BlockNumber;
+      FCm.ReadBlock(Cmd);
+      number = Cmd.BlockNumber;
     }
     if (TQvScanInfo* current = FScs->CurrentScanInfo()) current->SetFirstPass(true);
     FScs->SetCurrentScan(number);
-    if (id == cmScan || id == cmScanWhile) ++depth;
-    if (id == cmEndScan && depth-- == 0) break;
+    if (Scan ? (id == cmScan || id == cmScanWhile) : id == cmBranch) ++depth;
+    if (id == (Scan ? cmEndScan : cmBranchEnd) && depth-- == 0) return true;
   }
+}
+
+void VUdORO::LeaveScanOut(TQvScanInfo& Info) {
+  TQvBlockCommand cmd;
+  if (!WalkToBlockEnd(true, cmd)) return;
   WriteOut(Info.EmptyBalance());
   WriteOut(cmd.KeywordCodes);
   WriteOut(cmd.TrailingCodes);
@@ -134,29 +145,8 @@ void VUdORO::StartBranch() {
 }
 
 void VUdORO::LeaveBranchOut(TQvScanInfo& Info) {
-  int32_t depth = 0;
   TQvBlockCommand cmd;
-  for (;;) {
-    FCm.ReadCommandHeader();
-    const int32_t id = FCm.CmLastId();
-    if (id == cmEnd) return;
-    const TQvCommandDescriptor* d = FindCommandDescriptor(id);
-    if (d == nullptr || d->Role == TQvBlockRole::brNone) {
-      FCm.SkipCommand();
-      continue;
-    }
-    int32_t number;
-    if (id == cmNextRecord) {
-      number = FCm.ReadNextRecord();
-    } else {
-      FCm.ReadBlock(cmd);
-      number = cmd.BlockNumber;
-    }
-    if (TQvScanInfo* current = FScs->CurrentScanInfo()) current->SetFirstPass(true);
-    FScs->SetCurrentScan(number);
-    if (id == cmBranch) ++depth;
-    if (id == cmBranchEnd && depth-- == 0) break;
-  }
+  if (!WalkToBlockEnd(false, cmd)) return;
   WriteOut(Info.EmptyBalance());
   WriteOut(cmd.KeywordCodes);
   WriteOut(cmd.TrailingCodes);
