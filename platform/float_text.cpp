@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <string>
 
 #include "platform/exception.h"
@@ -230,11 +232,74 @@ bool ScanNumber(std::u16string_view text, char16_t separator, TNumberSpan& span)
   return i == end;
 }
 
+// Clinger's fast path: a number of at most 19 significant digits and a small
+// power of ten is an exact integer times or divided by an exact power, and
+// one multiplication or division rounds it correctly, as the library's
+// arbitrary-precision reading would. False when the number is not of that
+// kind; the span is a checked number.
+bool FastSpanToFloat(std::u16string_view text, const TNumberSpan& span, char16_t separator,
+                     long double& value) {
+  constexpr int kMantissaBits = std::numeric_limits<long double>::digits;
+  // 10^27 = 5^27 * 2^27 and 5^27 < 2^63: exact in a 64-bit mantissa.
+  constexpr int kExactPowers = kMantissaBits >= 64 ? 27 : kMantissaBits >= 53 ? 22 : -1;
+  if constexpr (kExactPowers < 0) {
+    return false;
+  } else {
+    static constexpr long double kPowers[] = {1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,
+                                              1e7L,  1e8L,  1e9L,  1e10L, 1e11L, 1e12L, 1e13L,
+                                              1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L, 1e20L,
+                                              1e21L, 1e22L, 1e23L, 1e24L, 1e25L, 1e26L, 1e27L};
+    size_t i = span.First;
+    bool negative = false;
+    if (text[i] == u'+' || text[i] == u'-') negative = text[i++] == u'-';
+    uint64_t mantissa = 0;
+    int significant = 0;
+    long exponent = 0;
+    bool point = false;
+    for (; i < span.Last; ++i) {
+      const char16_t ch = text[i];
+      if (ch >= u'0' && ch <= u'9') {
+        if (mantissa != 0 || ch != u'0') {
+          if (++significant > 19) return false;
+          mantissa = mantissa * 10 + (ch - u'0');
+        }
+        if (point) --exponent;
+      } else if (ch == separator && !point) {
+        point = true;
+      } else {
+        break;  // the exponent
+      }
+    }
+    if (i < span.Last) {
+      ++i;  // 'e' or 'E'
+      bool negativeExponent = false;
+      if (text[i] == u'+' || text[i] == u'-') negativeExponent = text[i++] == u'-';
+      long e = 0;
+      for (; i < span.Last; ++i) {
+        e = e * 10 + (text[i] - u'0');
+        if (e > 1000) return false;
+      }
+      exponent += negativeExponent ? -e : e;
+    }
+    if (mantissa == 0) exponent = 0;
+    if (exponent < -kExactPowers || exponent > kExactPowers) return false;
+    if (kMantissaBits < 64 && mantissa >> kMantissaBits != 0) return false;
+    long double result = static_cast<long double>(mantissa);
+    if (exponent >= 0)
+      result *= kPowers[exponent];
+    else
+      result /= kPowers[-exponent];
+    value = negative ? -result : result;
+    return true;
+  }
+}
+
 }  // namespace
 
 bool TryStrToFloat(std::u16string_view text, long double& value, const TFormatSettings& fs) {
   TNumberSpan span;
   if (!ScanNumber(text, fs.DecimalSeparator, span)) return false;
+  if (FastSpanToFloat(text, span, fs.DecimalSeparator, value)) return true;
   // The same number in the C form from_chars reads, so the result does not
   // depend on the process locale.
   char inlineBuf[64];

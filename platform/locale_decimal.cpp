@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
+#include <limits>
 
 namespace rtfreport {
 
@@ -14,6 +16,119 @@ void StripTrailingZeros(TFloatRec& rec) {
     rec.Exponent = 0;
     rec.Negative = false;
   }
+}
+
+// The decimal digits of Integer, most significant first; returns the count.
+template <typename U>
+int IntegerDigits(U Integer, char (&Out)[40]) {
+  int count = 0;
+  if (Integer >> 63 >> 1 == 0) {  // the common case, without 128-bit division
+    for (auto v = static_cast<uint64_t>(Integer); v != 0; v /= 10) Out[count++] = '0' + v % 10;
+  } else {
+    for (U v = Integer; v != 0; v /= 10) Out[count++] = static_cast<char>('0' + v % 10);
+  }
+  std::reverse(Out, Out + count);
+  return count;
+}
+
+// The exact value Mantissa / 2^Shift written out digit by digit: the integer
+// part, then one fraction digit per multiplication by ten, in integers of
+// type U wide enough for the fraction times ten. Exact, so the digits are
+// those of a correctly rounded conversion, at a fraction of the cost of the
+// C library's arbitrary-precision one. False on an exact tie at the last
+// digit, whose rounding is left to the library.
+template <typename U>
+bool ExactDigits(uint64_t Mantissa, int Shift, TFloatRec& rec) {
+  U integer;
+  U rest = 0;  // the fraction, in units of 2^-Shift
+  U mask = 0;
+  if (Shift <= 0) {
+    integer = static_cast<U>(Mantissa) << -Shift;
+  } else {
+    integer = Shift >= 64 ? 0 : static_cast<U>(Mantissa >> Shift);
+    mask = (static_cast<U>(1) << Shift) - 1;
+    rest = static_cast<U>(Mantissa) & mask;
+  }
+  auto nextFractionDigit = [&]() -> int {
+    if (Shift <= 0) return 0;  // an integer has no fraction
+    rest *= 10;
+    const int digit = static_cast<int>(rest >> Shift);
+    rest &= mask;
+    return digit;
+  };
+
+  char integerDigits[40];
+  const int integerCount = IntegerDigits(integer, integerDigits);
+  char digits[kMaxFloatDigits];
+  int exponent = integerCount;
+  int next;
+  bool sticky = false;  // anything non-zero after `next`
+  if (integerCount > kMaxFloatDigits) {
+    std::copy(integerDigits, integerDigits + kMaxFloatDigits, digits);
+    next = integerDigits[kMaxFloatDigits] - '0';
+    for (int i = kMaxFloatDigits + 1; i < integerCount; ++i)
+      sticky = sticky || integerDigits[i] != '0';
+    sticky = sticky || rest != 0;
+  } else {
+    std::copy(integerDigits, integerDigits + integerCount, digits);
+    int count = integerCount;
+    while (count < kMaxFloatDigits) {
+      const int digit = nextFractionDigit();
+      if (count == 0 && digit == 0) {
+        --exponent;  // a leading zero of a value below one
+        continue;
+      }
+      digits[count++] = static_cast<char>('0' + digit);
+    }
+    next = nextFractionDigit();
+    sticky = rest != 0;
+  }
+  if (next == 5 && !sticky) return false;
+  if (next >= 5) {  // above half: the tie returned above
+    int i = kMaxFloatDigits - 1;
+    while (i >= 0 && digits[i] == '9') digits[i--] = '0';
+    if (i >= 0) {
+      ++digits[i];
+    } else {
+      digits[0] = '1';
+      ++exponent;
+    }
+  }
+  std::copy(digits, digits + kMaxFloatDigits, rec.Digits);
+  rec.Count = kMaxFloatDigits;
+  rec.Exponent = exponent;
+  StripTrailingZeros(rec);
+  return true;
+}
+
+// FloatToRec without the C library for finite non-zero magnitudes whose
+// bits fit 128-bit arithmetic (about 1e-37 to 1e38); false otherwise.
+bool FastFloatToRec(long double magnitude, TFloatRec& rec) {
+  constexpr int kMantissaBits = std::numeric_limits<long double>::digits;
+  uint64_t mantissa;
+  int shift;  // magnitude = mantissa / 2^shift
+  if constexpr (kMantissaBits == 64 && std::numeric_limits<long double>::max_exponent == 16384) {
+    // The x87 extended format: the 64-bit mantissa with its explicit leading
+    // bit, then sign and biased exponent; read directly, which is much
+    // cheaper than frexp on this type.
+    uint16_t signAndExponent;
+    std::memcpy(&mantissa, &magnitude, sizeof mantissa);
+    std::memcpy(&signAndExponent, reinterpret_cast<const char*>(&magnitude) + sizeof mantissa,
+                sizeof signAndExponent);
+    const int biased = signAndExponent & 0x7FFF;
+    shift = 16383 + 63 - (biased == 0 ? 1 : biased);
+  } else if constexpr (kMantissaBits <= 64) {
+    int binaryExponent = 0;
+    const long double fraction = std::frexp(magnitude, &binaryExponent);
+    mantissa = static_cast<uint64_t>(std::ldexp(fraction, kMantissaBits));
+    shift = kMantissaBits - binaryExponent;
+  } else {
+    return false;
+  }
+  // Ten times the fraction must fit: 4 bits above the shift.
+  if (shift > 0 && shift <= 60) return ExactDigits<uint64_t>(mantissa, shift, rec);
+  if (shift < -63 || shift > 124) return false;
+  return ExactDigits<unsigned __int128>(mantissa, shift, rec);
 }
 
 }  // namespace
@@ -33,6 +148,7 @@ TFloatRec FloatToRec(long double value) {
     rec.Negative = false;
     return rec;
   }
+  if (FastFloatToRec(std::fabs(value), rec)) return rec;
   // "d.ddddddddddddddddde+XXXX": correctly rounded and locale-free.
   char buf[48];
   const auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(value),

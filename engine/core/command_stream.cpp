@@ -29,6 +29,14 @@ int16_t BlockNumberToShort(int32_t BlockNumber) {
   return static_cast<int16_t>(BlockNumber);
 }
 
+// Little-endian, the stream's byte order, at a place known to hold 4 bytes.
+int32_t GetInt32(const std::string& bytes, size_t at) {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data()) + at;
+  return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+                              static_cast<uint32_t>(p[2]) << 16 |
+                              static_cast<uint32_t>(p[3]) << 24);
+}
+
 void PutInt32(std::string& bytes, size_t at, int32_t value) {
   const auto u = static_cast<uint32_t>(value);
   bytes[at] = static_cast<char>(u & 0xFF);
@@ -48,6 +56,7 @@ void TQvCommandStream::OpenCommandStream() {
   FBytes.reserve(kInitialCapacity);
   FPosition = 0;
   FCmStrings.clear();
+  FCmStringIndex.clear();
   FCmPos = 0;
   FCmLastId = cmStart;
   FOpen = true;
@@ -64,6 +73,7 @@ void TQvCommandStream::CloseCommandStream() {
   std::string().swap(FBytes);
   FPosition = 0;
   FCmStrings.clear();
+  FCmStringIndex.clear();
   FCmPos = 0;
   FCmLastId = cmStart;
   FOpen = false;
@@ -153,9 +163,12 @@ void TQvCommandStream::ReadCommandHeader() {
     FCmSkip = 0;
     return;
   }
-  FCmLastId = ReadInt32();
-  Fpnt = ReadInt32();
-  FCmSkip = ReadInt32();
+  // The whole header is there: read it without a check per field.
+  const auto at = static_cast<size_t>(FPosition);
+  FCmLastId = GetInt32(FBytes, at);
+  Fpnt = GetInt32(FBytes, at + CmIntSize);
+  FCmSkip = GetInt32(FBytes, at + 2 * CmIntSize);
+  FPosition += CmHeaderSize;
 }
 
 void TQvCommandStream::ReadCommandTrailer() {
@@ -176,12 +189,13 @@ void TQvCommandStream::JumpTo(int32_t Offset) {
 
 int32_t TQvCommandStream::AddCmString(std::u16string Text) {
   FCmStrings.push_back(std::move(Text));
+  FCmStringIndex.push_back(&FCmStrings.back());
   return static_cast<int32_t>(FCmStrings.size()) - 1;
 }
 
 const std::u16string& TQvCommandStream::CmString(int32_t Index) const {
   if (Index < 0 || Index >= CmStringCount()) return EmptyString();
-  return FCmStrings[static_cast<size_t>(Index)];
+  return *FCmStringIndex[static_cast<size_t>(Index)];
 }
 
 // --- Typed writers and readers -------------------------------------------------
@@ -371,12 +385,8 @@ void TQvCommandStream::WriteContentFields(const TQvRowContent& Content) {
   WriteInt32(Content.Defined ? 1 : 0);
 }
 
-void TQvCommandStream::ReadContentFields(TQvRowContent& Content) {
-  // assign() reuses the caller's capacity: no allocation once warmed up.
-  Content.stestf.assign(CmString(ReadInt32(-1)));
-  Content.Dalias.assign(CmString(ReadInt32(-1)));
-  Content.Field.assign(CmString(ReadInt32(-1)));
-  Content.sout.assign(CmString(ReadInt32(-1)));
+template <typename TContent>
+void TQvCommandStream::ReadContentNumbers(TContent& Content) {
   Content.fmt.fmtnumber = ReadInt32();
   Content.fmt.precision = ReadInt32();
   Content.fmt.decimals = ReadInt32();
@@ -384,6 +394,15 @@ void TQvCommandStream::ReadContentFields(TQvRowContent& Content) {
   Content.NField = ReadInt32();
   Content.DefinedType = static_cast<TQvRcTypes>(ReadByte());
   Content.Defined = ReadInt32() == 1;
+}
+
+void TQvCommandStream::ReadContentFields(TQvRowContent& Content) {
+  // assign() reuses the caller's capacity: no allocation once warmed up.
+  Content.stestf.assign(CmString(ReadInt32(-1)));
+  Content.Dalias.assign(CmString(ReadInt32(-1)));
+  Content.Field.assign(CmString(ReadInt32(-1)));
+  Content.sout.assign(CmString(ReadInt32(-1)));
+  ReadContentNumbers(Content);
 }
 
 void TQvCommandStream::WriteRowContent(int32_t Id, const TQvRowContent& Content) {
@@ -395,6 +414,36 @@ void TQvCommandStream::WriteRowContent(int32_t Id, const TQvRowContent& Content)
 
 void TQvCommandStream::ReadRowContent(TQvRowContent& Content) {
   ReadContentFields(Content);
+  ReadCommandTrailer();
+}
+
+void TQvCommandStream::ReadRowContent(TQvRowContentView& Content) {
+  if (Size() - FPosition >= CmRowContentSize + CmTrailerSize) {
+    // The whole record is there: read it without a check per field, at the
+    // offsets WriteContentFields lays down.
+    static_assert(CmRowContentSize == 38 && CmRowContentNFieldOffset == 29);
+    const auto at = static_cast<size_t>(FPosition);
+    auto int32At = [&](size_t offset) { return GetInt32(FBytes, at + offset); };
+    Content.stestf = CmString(int32At(0));
+    Content.Dalias = CmString(int32At(4));
+    Content.Field = CmString(int32At(8));
+    Content.sout = CmString(int32At(12));
+    Content.fmt.fmtnumber = int32At(16);
+    Content.fmt.precision = int32At(20);
+    Content.fmt.decimals = int32At(24);
+    Content.ftype = static_cast<TQvRcTypes>(static_cast<uint8_t>(FBytes[at + 28]));
+    Content.NField = int32At(29);
+    Content.DefinedType = static_cast<TQvRcTypes>(static_cast<uint8_t>(FBytes[at + 33]));
+    Content.Defined = int32At(34) == 1;
+    FCmPos = int32At(38);
+    FPosition += CmRowContentSize + CmTrailerSize;
+    return;
+  }
+  Content.stestf = CmString(ReadInt32(-1));
+  Content.Dalias = CmString(ReadInt32(-1));
+  Content.Field = CmString(ReadInt32(-1));
+  Content.sout = CmString(ReadInt32(-1));
+  ReadContentNumbers(Content);
   ReadCommandTrailer();
 }
 

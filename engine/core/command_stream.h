@@ -20,6 +20,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/core/command_ids.h"
 #include "engine/core/conscom.h"
@@ -35,6 +36,21 @@ struct TQvRowContent {
   std::u16string Field;   // variable name, constant text, field name or call text
   std::u16string sout;    // control words written around the value
   int32_t NField = -1;    // resolved field index, or the outer function id
+  TQvFieldFormat fmt;
+  TQvRcTypes ftype = rcsimple;
+  TQvRcTypes DefinedType = rcsimple;
+  bool Defined = false;
+};
+
+// The same payload read without copying its texts: views into the stream's
+// string pool, valid until the stream is closed or reopened. The execution
+// pass reads every printed value this way.
+struct TQvRowContentView {
+  std::u16string_view stestf;
+  std::u16string_view Dalias;
+  std::u16string_view Field;
+  std::u16string_view sout;
+  int32_t NField = -1;
   TQvFieldFormat fmt;
   TQvRcTypes ftype = rcsimple;
   TQvRcTypes DefinedType = rcsimple;
@@ -94,7 +110,7 @@ class TQvCommandStream {
   std::u16string GetCmString(int32_t Index) const { return CmString(Index); }
   // The same without a copy; a reference to an empty string when out of range.
   const std::u16string& CmString(int32_t Index) const;
-  int32_t CmStringCount() const { return static_cast<int32_t>(FCmStrings.size()); }
+  int32_t CmStringCount() const { return static_cast<int32_t>(FCmStringIndex.size()); }
 
   // --- Typed writers and readers ---------------------------------------------
   // A writer writes one whole record stamped with the current Fpnt; a reader
@@ -141,6 +157,7 @@ class TQvCommandStream {
   void WriteRowContent(int32_t Id, const TQvRowContent& Content);
   // Fills the caller's struct; reusing one struct keeps this allocation-free.
   void ReadRowContent(TQvRowContent& Content);
+  void ReadRowContent(TQvRowContentView& Content);
   // Right after ReadRowContent: stores the field resolution into that record
   // and leaves the stream at its end.
   void PatchFieldResolution(int32_t NField, TQvRcTypes DefinedType, bool Defined);
@@ -185,12 +202,17 @@ class TQvCommandStream {
                         int32_t BlockNumber);
   void WriteContentFields(const TQvRowContent& Content);
   void ReadContentFields(TQvRowContent& Content);
+  template <typename TContent>
+  void ReadContentNumbers(TContent& Content);
 
   int32_t& Fpnt;
   std::string FBytes;
   int32_t FPosition = 0;
-  // A deque, so that references and views into it survive later additions.
+  // A deque, so that references and views into it survive later additions;
+  // the index beside it saves the deque's arithmetic on every read, which
+  // the execution pass does several times per printed value.
   std::deque<std::u16string> FCmStrings;
+  std::vector<const std::u16string*> FCmStringIndex;
   bool FOpen = false;
   int32_t FCmPos = 0;
   int32_t FCmLastId = cmStart;

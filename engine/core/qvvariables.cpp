@@ -120,11 +120,20 @@ std::u16string TQvReportVariable::StoredBoolean(bool value, std::u16string_view 
 TQvReportVariable::TQvReportVariable(TQvBaseReport* VarOwner)
     : FOwnerBaseReport(VarOwner),
       FLocal(VarOwner == nullptr),
-      FmtSett(VarOwner != nullptr ? VarOwner->FormatSettings() : DefaultFormatSettings()) {}
+      FOwnFmtSett(VarOwner != nullptr ? nullptr
+                                      : std::make_unique<TFormatSettings>(DefaultFormatSettings())),
+      FFmtSett(VarOwner != nullptr ? &VarOwner->FormatSettings() : FOwnFmtSett.get()) {}
 
 void TQvReportVariable::SetLocal(bool value) {
   if (value == FLocal) return;
   FLocal = value;
+  FLocalValue.clear();
+  FLocalType = qvdtUnknown;
+}
+
+void TQvReportVariable::Reset(bool Local) {
+  FVarName.clear();
+  FLocal = Local;
   FLocalValue.clear();
   FLocalType = qvdtUnknown;
 }
@@ -182,17 +191,17 @@ std::u16string TQvReportVariable::AsString() const {
   std::u16string value = StoredValue();
   switch (DataType()) {
     case qvdtNumber:
-      if (FmtSett.DecimalSeparator != u'.') {
+      if (FmtSett().DecimalSeparator != u'.') {
         size_t at = value.find(u'.');
-        if (at != std::u16string::npos) value[at] = FmtSett.DecimalSeparator;
+        if (at != std::u16string::npos) value[at] = FmtSett().DecimalSeparator;
       }
       return value;
     case qvdtDateTime:
       if (value.size() <= 11) return value;
       if (value[11] == u',')
         return DateTimeToStr(ParseStoredDate(value, u" is not a valid datetime value", true),
-                             FmtSett);
-      return DateToStr(ParseStoredDate(value, u" is not a valid date value", false), FmtSett);
+                             FmtSett());
+      return DateToStr(ParseStoredDate(value, u" is not a valid date value", false), FmtSett());
     default:
       return value;
   }
@@ -205,15 +214,15 @@ void TQvReportVariable::SetAsString(std::u16string_view value) {
 long double TQvReportVariable::AsFloat() const {
   std::u16string value = StoredValue();
   if (Blank(value)) value = u"0";
-  if (FmtSett.DecimalSeparator != u'.') {
+  if (FmtSett().DecimalSeparator != u'.') {
     size_t at = value.find(u'.');
-    if (at != std::u16string::npos) value[at] = FmtSett.DecimalSeparator;
+    if (at != std::u16string::npos) value[at] = FmtSett().DecimalSeparator;
   }
-  return StrToFloat(value, FmtSett);
+  return StrToFloat(value, FmtSett());
 }
 
 void TQvReportVariable::SetAsFloat(long double value) {
-  Store(StoredNumber(value, FmtSett), qvdtNumber);
+  Store(StoredNumber(value, FmtSett()), qvdtNumber);
 }
 
 int64_t TQvReportVariable::AsInteger() const {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -37,11 +38,17 @@ class TQvVarList : public TStringList {
 
 class TQvReportVariable {
  public:
-  // Local exactly when `VarOwner` is absent.
+  // Local exactly when `VarOwner` is absent. A variable reads and writes
+  // numbers and dates in its report's current format settings (it must not
+  // outlive the report); one without a report keeps the defaults of the
+  // moment it was made.
   explicit TQvReportVariable(TQvBaseReport* VarOwner);
 
   bool Local() const { return FLocal; }
   void SetLocal(bool value);
+  // Back to the state of a variable just made for the same report and then
+  // given `Local`, nameless and empty, keeping the buffers (for pools).
+  void Reset(bool Local);
   const std::u16string& Name() const { return FVarName; }
   // Sets the name without any check.
   void SetVarName(std::u16string VarName) { FVarName = std::move(VarName); }
@@ -81,13 +88,17 @@ class TQvReportVariable {
   // "<op>: report variable not found: NAME" when there is none.
   int LineIndex(const char16_t* op) const;
   void Store(std::u16string text, TQvDataType type);
+  const TFormatSettings& FmtSett() const { return *FFmtSett; }
 
   TQvBaseReport* FOwnerBaseReport;
   std::u16string FVarName;
   bool FLocal;
   std::u16string FLocalValue;
   TQvDataType FLocalType = qvdtUnknown;
-  TFormatSettings FmtSett;
+  // The report's settings, not a copy: the evaluator makes several
+  // variables per expression and record.
+  std::unique_ptr<TFormatSettings> FOwnFmtSett;  // only without a report
+  const TFormatSettings* FFmtSett;
 };
 
 }  // namespace rtfreport

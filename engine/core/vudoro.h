@@ -140,7 +140,7 @@ class VUdORO : public TQvBaseRTFReport {
   // Reads a field record and resolves it once (patching the record);
   // the field's dataset, or null when the field does not exist.
   TDataSet* ResolveFieldCommand();
-  int32_t CachedAliasIndex(const std::u16string& Alias);
+  int32_t CachedAliasIndex(std::u16string_view Alias);
   void StartScan();
   void EndRepetition();
   void StartBranch();
@@ -202,6 +202,8 @@ class VUdORO : public TQvBaseRTFReport {
   std::unique_ptr<TQvExprEvaluator> FEvaluator;
   std::unique_ptr<TQvExprStartCommand> FExprCmd;
   TQvRowContent FRow;
+  // Printed values and field operands are read as views: no copies per record.
+  TQvRowContentView FRowView;
   std::unique_ptr<TQvReportVariable> FPrintVar;
   TQvUDFArgs FStack;
   TQvUDFArgs FArgs;

@@ -122,11 +122,7 @@ void TQvExprEvaluator::EvaluateBuiltIn(int32_t Id, std::span<const TQvUDFArg> Ar
                                        const std::u16string& ExprText, TQvReportVariable* Result) {
   // A value-yielding function called without a holder still runs its checks
   // and effects; its value goes nowhere.
-  std::unique_ptr<TQvReportVariable> discard;
-  if (Result == nullptr) {
-    discard = Scratch();
-    Result = discard.get();
-  }
+  if (Result == nullptr) Result = NewLocalVariable();
   // The compile pass guarantees the counts; a direct caller gets the
   // compile pass's message rather than a read past the arguments.
   const TQVBaseFunctionIDs* row = BuiltInRow(Id);

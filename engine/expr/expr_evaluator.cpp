@@ -77,18 +77,22 @@ TDataSet* TQvExprEvaluator::DataSetAt(int32_t Index) const {
 
 // --- Operand objects ----------------------------------------------------------------
 
+TQvReportVariable* TQvExprEvaluator::TakeVariable(bool Local) {
+  if (FVariablesInUse == FVariables.size())
+    FVariables.push_back(std::make_unique<TQvReportVariable>(&FReport));
+  TQvReportVariable* var = FVariables[FVariablesInUse++].get();
+  var->Reset(Local);
+  return var;
+}
+
 TQvReportVariable* TQvExprEvaluator::NewLocalVariable() {
-  auto var = std::make_shared<TQvReportVariable>(&FReport);
-  var->SetLocal(true);
-  FTemporaries.push_back(var);
-  return var.get();
+  return TakeVariable(true);
 }
 
 TQvReportVariable* TQvExprEvaluator::NewNamedVariable(const std::u16string& Name) {
-  auto var = std::make_shared<TQvReportVariable>(&FReport);
+  TQvReportVariable* var = TakeVariable(false);
   var->SetVarName(Name);
-  FTemporaries.push_back(var);
-  return var.get();
+  return var;
 }
 
 TQvReportVariable* TQvExprEvaluator::NewConstant(int32_t Code, const std::u16string& Text) {
@@ -130,6 +134,7 @@ TQvFieldArg TQvExprEvaluator::ResolveField(int32_t Code, const std::u16string& T
 
 void TQvExprEvaluator::FreeTemporaries() {
   FTemporaries.clear();
+  FVariablesInUse = 0;
 }
 
 // --- Reading values -------------------------------------------------------------------
@@ -141,40 +146,40 @@ TQvDataType TQvExprEvaluator::TypeOf(const TQvUDFArg& Arg) const {
   return qvdtUnknown;
 }
 
-std::unique_ptr<TQvReportVariable> TQvExprEvaluator::Scratch() const {
-  auto var = std::make_unique<TQvReportVariable>(&FReport);
-  var->SetLocal(true);
-  return var;
+TQvReportVariable& TQvExprEvaluator::Scratch() const {
+  if (!FScratch) FScratch = std::make_unique<TQvReportVariable>(&FReport);
+  FScratch->Reset(true);
+  return *FScratch;
 }
 
 std::u16string TQvExprEvaluator::ReadString(const TQvUDFArg& Arg) const {
-  auto var = Scratch();
-  CopyToVariable(Arg, *var, TypeOf(Arg));
-  return var->AsString();
+  TQvReportVariable& var = Scratch();
+  CopyToVariable(Arg, var, TypeOf(Arg));
+  return var.AsString();
 }
 
 long double TQvExprEvaluator::ReadFloat(const TQvUDFArg& Arg) const {
-  auto var = Scratch();
-  CopyToVariable(Arg, *var, TypeOf(Arg));
-  return var->AsFloat();
+  TQvReportVariable& var = Scratch();
+  CopyToVariable(Arg, var, TypeOf(Arg));
+  return var.AsFloat();
 }
 
 int64_t TQvExprEvaluator::ReadInteger(const TQvUDFArg& Arg) const {
-  auto var = Scratch();
-  CopyToVariable(Arg, *var, TypeOf(Arg));
-  return var->AsInteger();
+  TQvReportVariable& var = Scratch();
+  CopyToVariable(Arg, var, TypeOf(Arg));
+  return var.AsInteger();
 }
 
 bool TQvExprEvaluator::ReadBoolean(const TQvUDFArg& Arg) const {
-  auto var = Scratch();
-  CopyToVariable(Arg, *var, TypeOf(Arg));
-  return var->AsBoolean();
+  TQvReportVariable& var = Scratch();
+  CopyToVariable(Arg, var, TypeOf(Arg));
+  return var.AsBoolean();
 }
 
 double TQvExprEvaluator::ReadDateTime(const TQvUDFArg& Arg) const {
-  auto var = Scratch();
-  CopyToVariable(Arg, *var, TypeOf(Arg));
-  return var->AsDateTime();
+  TQvReportVariable& var = Scratch();
+  CopyToVariable(Arg, var, TypeOf(Arg));
+  return var.AsDateTime();
 }
 
 void TQvExprEvaluator::CopyValue(const TQvUDFArg& Arg, TQvReportVariable& Target) const {

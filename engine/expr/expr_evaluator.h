@@ -142,7 +142,10 @@ class TQvExprEvaluator {
   TQvUDFArg EvaluateIif(const TQvExprNode& Node, const std::u16string& E);
   TQvUDFArg PrepareNode(const TQvExprNode& Node, const std::u16string& E);
   TQvUDFArg Apply(int32_t Id, TQvUDFArgs& Args, const std::u16string& E);
-  std::unique_ptr<TQvReportVariable> Scratch() const;
+  // The variable the readers convert through, reset; never handed out.
+  TQvReportVariable& Scratch() const;
+  // A pooled variable, reset to local or named (see Reset).
+  TQvReportVariable* TakeVariable(bool Local);
   std::u16string FunctionName(int32_t Id) const;
 
   VUdORO& FReport;
@@ -154,6 +157,11 @@ class TQvExprEvaluator {
   std::function<std::shared_ptr<TPicture>()> FPictureFactory;
   // Everything made for the keyword, each with its own deleter.
   std::vector<std::shared_ptr<void>> FTemporaries;
+  // Operand and result variables, reused from keyword to keyword: the
+  // first FVariablesInUse belong to the keyword being evaluated.
+  std::vector<std::unique_ptr<TQvReportVariable>> FVariables;
+  size_t FVariablesInUse = 0;
+  mutable std::unique_ptr<TQvReportVariable> FScratch;
 };
 
 }  // namespace rtfreport

@@ -48,6 +48,25 @@ const char* Escape(char16_t c) {
   }
 }
 
+// Printable ASCII other than the three RTF escapes: copied as it is.
+bool IsPlain(char16_t c) {
+  return c >= 32 && c < 128 && c != u'\\' && c != u'{' && c != u'}';
+}
+
+// Appends the run of plain characters starting at `i` in one step and
+// returns the index after it.
+size_t AppendPlainRun(std::string& out, std::u16string_view text, size_t i) {
+  size_t end = i;
+  while (end < text.size() && IsPlain(text[end])) ++end;
+  if (end > i) {
+    const size_t at = out.size();
+    out.resize(at + (end - i));
+    char* p = out.data() + at;
+    for (size_t k = i; k < end; ++k) *p++ = static_cast<char>(text[k]);
+  }
+  return end;
+}
+
 bool IsHighSurrogate(char16_t c) {
   return c >= 0xD800 && c <= 0xDBFF;
 }
@@ -66,6 +85,8 @@ void AppendTxt2Rtf(std::string& Out, std::u16string_view Text, const TCodePage& 
   const bool latin1 = Page.Number() == 1252;
   bool wroteUnicode = false;
   for (size_t i = 0; i < Text.size(); ++i) {
+    i = AppendPlainRun(Out, Text, i);
+    if (i == Text.size()) break;
     const char16_t c = Text[i];
     if (const char* escape = Escape(c)) {
       Out += escape;

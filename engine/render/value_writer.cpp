@@ -149,8 +149,20 @@ std::u16string TQvValueWriter::DatePicture(const TQvFieldFormat& Format) {
   return FReport.VarByName(picture).AsString();
 }
 
+const std::u16string& TQvValueWriter::Picture(const TQvFieldFormat& Format) {
+  if (Format.NDtStr == FLiteralPictureIndex && FLiteralPictureIndex >= 0) return FLiteralPicture;
+  const std::u16string picture = Trim(FReport.CommandStream().CmString(Format.NDtStr));
+  if (FReport.IsQuotedLiteral(picture)) {
+    FLiteralPicture = picture.substr(1, picture.size() - 2);
+    FLiteralPictureIndex = Format.NDtStr;
+    return FLiteralPicture;
+  }
+  FPicture = DatePicture(Format);
+  return FPicture;
+}
+
 std::u16string_view TQvValueWriter::FormatDate(TDateTime Value, const TQvFieldFormat& Format) {
-  FText = FormatDateTime(DatePicture(Format), Value, FReport.FormatSettings());
+  FText = FormatDateTime(Picture(Format), Value, FReport.FormatSettings());
   return FText;
 }
 
@@ -159,7 +171,7 @@ std::u16string_view TQvValueWriter::FormatDate(TDateTime Value, const TQvFieldFo
 // not a date fails with the platform's conversion error.
 std::u16string_view TQvValueWriter::FormatDateText(std::u16string_view Text,
                                                    const TQvFieldFormat& Format) {
-  const std::u16string picture = DatePicture(Format);
+  const std::u16string& picture = Picture(Format);
   const TFormatSettings& fs = FReport.FormatSettings();
   FText = FormatDateTime(picture, StrToDateTime(Text, fs), fs);
   return FText;

@@ -65,14 +65,20 @@ class TQvValueWriter {
   std::u16string_view FormatDate(TDateTime Value, const TQvFieldFormat& Format);
   // Sets FText to a date text read in the locale and shown under the picture.
   std::u16string_view FormatDateText(std::u16string_view Text, const TQvFieldFormat& Format);
+  // DatePicture, kept for a quoted literal: the pool entry of a run never
+  // changes, and a column of dates asks for the same picture every record.
+  const std::u16string& Picture(const TQvFieldFormat& Format);
   // The text of GetFieldText, as a view into the field or into FText.
   std::u16string_view FieldText(const TField& Field, const TQvFieldFormat& Format);
 
   TQvBaseRTFReport& FReport;
   TStream* FOut;
-  std::string FLangPrefix;  // "\langL "
-  std::string FBuf;         // the bytes of one value
-  std::u16string FText;     // a formatted value
+  std::string FLangPrefix;            // "\langL "
+  std::string FBuf;                   // the bytes of one value
+  std::u16string FText;               // a formatted value
+  int32_t FLiteralPictureIndex = -1;  // pool entry FLiteralPicture comes from
+  std::u16string FLiteralPicture;
+  std::u16string FPicture;  // a picture read from a variable
 };
 
 }  // namespace rtfreport

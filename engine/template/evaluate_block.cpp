@@ -120,8 +120,8 @@ void VUdORO::EvaluateBlock() {
         TDataSet* dataSet = ResolveFieldCommand();
         if (dataSet == nullptr)
           throw EIllegalFunctionUse(u"Illegal function use: " + expr + u" - dataset field " +
-                                    FRow.Field + u" not found");
-        FStack.push_back(TQvFieldArg{&dataSet->Fields(FRow.NField), dataSet});
+                                    std::u16string(FRowView.Field) + u" not found");
+        FStack.push_back(TQvFieldArg{&dataSet->Fields(FRowView.NField), dataSet});
         break;
       }
       case cmApply: {

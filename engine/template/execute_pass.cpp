@@ -112,12 +112,13 @@ void VUdORO::ExecutePass() {
 // --- Printing values -------------------------------------------------------------------
 
 void VUdORO::PrintVariable() {
-  FCm.ReadRowContent(FRow);
-  if (GetVarNumber(FRow.Field) > 0) {
-    FPrintVar->SetVarName(FRow.Field);
-    FValueWriter->WriteFormattedValue(FPrintVar->AsString(), FRow.fmt, FRow.sout);
+  const TQvRowContentView& row = FRowView;
+  FCm.ReadRowContent(FRowView);
+  if (GetVarNumber(row.Field) > 0) {
+    FPrintVar->SetVarName(std::u16string(row.Field));
+    FValueWriter->WriteFormattedValue(FPrintVar->AsString(), row.fmt, row.sout);
   } else {
-    WriteOut(Options().Contains(qoClearMissedFields) ? FRow.sout : FRow.stestf);
+    WriteOut(Options().Contains(qoClearMissedFields) ? row.sout : row.stestf);
   }
 }
 
@@ -151,7 +152,7 @@ void VUdORO::PrintConstant(int32_t Id) {
   }
 }
 
-int32_t VUdORO::CachedAliasIndex(const std::u16string& Alias) {
+int32_t VUdORO::CachedAliasIndex(std::u16string_view Alias) {
   // Most field records of a run name the same one or two datasets.
   if (FLastAliasIndex >= 0 && Alias == FLastAlias) return FLastAliasIndex;
   const int32_t index = AliasIndex(Alias);
@@ -161,33 +162,35 @@ int32_t VUdORO::CachedAliasIndex(const std::u16string& Alias) {
 }
 
 TDataSet* VUdORO::ResolveFieldCommand() {
-  FCm.ReadRowContent(FRow);
-  TDataSet* dataSet = DataSetAt(CachedAliasIndex(FRow.Dalias));
-  if (!FRow.Defined) {
-    const int32_t index = dataSet != nullptr ? FindFieldIndex(*dataSet, FRow.Field) : -1;
-    FRow.NField = index;
-    FRow.DefinedType = index >= 0 ? rcdata : rcsimple;
-    FRow.Defined = true;
-    FCm.PatchFieldResolution(FRow.NField, FRow.DefinedType, true);
+  TQvRowContentView& row = FRowView;
+  FCm.ReadRowContent(row);
+  TDataSet* dataSet = DataSetAt(CachedAliasIndex(row.Dalias));
+  if (!row.Defined) {
+    const int32_t index = dataSet != nullptr ? FindFieldIndex(*dataSet, row.Field) : -1;
+    row.NField = index;
+    row.DefinedType = index >= 0 ? rcdata : rcsimple;
+    row.Defined = true;
+    FCm.PatchFieldResolution(row.NField, row.DefinedType, true);
   }
-  if (FRow.NField < 0 || FRow.DefinedType != rcdata || dataSet == nullptr ||
-      FRow.NField >= dataSet->FieldCount())
+  if (row.NField < 0 || row.DefinedType != rcdata || dataSet == nullptr ||
+      row.NField >= dataSet->FieldCount())
     return nullptr;
   return dataSet;
 }
 
 void VUdORO::PrintField() {
   TDataSet* dataSet = ResolveFieldCommand();
+  const TQvRowContentView& row = FRowView;
   if (dataSet == nullptr) {
-    WriteOut(Options().Contains(qoClearMissedFields) ? FRow.sout : FRow.stestf);
+    WriteOut(Options().Contains(qoClearMissedFields) ? row.sout : row.stestf);
     return;
   }
   if (dataSet->Eof()) {
     WriteOut(u" ");
-    WriteOut(FRow.sout);
+    WriteOut(row.sout);
     return;
   }
-  FValueWriter->WriteFieldValue(dataSet->Fields(FRow.NField), FRow.fmt, FRow.sout);
+  FValueWriter->WriteFieldValue(dataSet->Fields(row.NField), row.fmt, row.sout);
 }
 
 }  // namespace rtfreport
