@@ -34,7 +34,10 @@ int RunEval(VUdORO& report, std::span<TDataSet* const> dataSets, const std::stri
   try {
     TQvExprEvaluator evaluator(report, dataSets);
     TQvUDFResultType kind = udfrNil;
-    const TQvUDFArg value = evaluator.EvaluateKeyword(FromUtf8(expr), kind);
+    const TQvUDFArg value = evaluator.EvaluateKeyword(
+        // What the designer types between the backslashes, cleaned as the
+        // compiler cleans keywords: spaces outside quotes do not count.
+        report.DropKeywordSpaces(FromUtf8(expr)), kind);
     const std::string line = Describe(value) + "\n";
     std::fwrite(line.data(), 1, line.size(), out);
     return 0;

@@ -72,6 +72,9 @@ TEST_F(EvalCommandTest, PrintsTheValueWithItsType) {
       {"UPPER(a:Company)", "ALFREDS (String)\n"},
       {"UPPER('\xC3\xA9t\xC3\xA9')", "\xC3\x89T\xC3\x89 (String)\n"},
       {"SET(x,6)", "(nothing)\n"},
+      // Spaces outside quotes do not count, as in a template.
+      {" 10 - 4 * 2 ", "2 (Number)\n"},
+      {"'a b' + 'c'", "a bc (String)\n"},
   };
   for (const auto& c : cases) {
     const Outcome o = Run(c.expr);

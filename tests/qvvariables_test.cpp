@@ -112,6 +112,13 @@ TEST_F(Variables, CommaLocale) {
   EXPECT_EQ(v.AsFloat(), 2.25L);
 }
 
+TEST_F(Variables, TheSharedViewFollowsTheReportsCurrentSettings) {
+  report.CreateVar(u"n", 1.5);
+  TQvReportVariable& v = report.VarByName(u"n");  // made with the report
+  report.SetFormatSettings(LocaleFormatSettings("de_DE"));
+  EXPECT_EQ(v.AsString(), u"1,5");
+}
+
 TEST_F(Variables, DateForms) {
   report.CreateVar(u"dt", EncodeDate(2010, 5, 12) + EncodeTime(13, 45, 0, 0), false);
   report.CreateVar(u"d", EncodeDate(2010, 5, 12), true);

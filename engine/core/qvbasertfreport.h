@@ -54,6 +54,9 @@ class TQvBaseRTFReport : public TQvBaseReport {
   bool IsQuoteChar(char16_t Ch) const override;
   bool IsClosingQuote(char16_t OpenCh, char16_t Ch) const override;
   bool IsQuotedLiteral(std::u16string_view S) const override;
+  // A keyword's plain text as the compiler sees it: trimmed, spaces dropped
+  // outside quoted strings and square brackets, the brackets dropped.
+  std::u16string DropKeywordSpaces(std::u16string_view Text) const;
 
   // Directory + Prefix + tick count digits + random digits + extension
   // (".doc" for the two-argument form). The file is not created.

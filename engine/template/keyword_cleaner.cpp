@@ -179,9 +179,13 @@ void TQvBaseRTFReport::CleanKeyword(std::u16string_view RawText, std::u16string&
     KeywordCodes.append(word);
   }
 
-  // Second pass: spaces go, except inside quoted strings and square
-  // brackets; the brackets go too.
-  const std::u16string trimmed = Trim(plain);
+  KeywordText = DropKeywordSpaces(plain);
+}
+
+// Second pass of the cleaning: spaces go, except inside quoted strings and
+// square brackets; the brackets go too.
+std::u16string TQvBaseRTFReport::DropKeywordSpaces(std::u16string_view Text) const {
+  const std::u16string trimmed = Trim(Text);
   std::u16string out;
   out.reserve(trimmed.size());
   bool dropSpaces = true;
@@ -200,7 +204,7 @@ void TQvBaseRTFReport::CleanKeyword(std::u16string_view RawText, std::u16string&
       out += c;
     }
   }
-  KeywordText = Trim(out);
+  return Trim(out);
 }
 
 }  // namespace rtfreport
