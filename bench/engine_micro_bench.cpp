@@ -15,6 +15,7 @@
 
 #include <string>
 
+#include "bench/bench_support.h"
 #include "engine/core/vudoro.h"
 #include "engine/expr/expr_evaluator.h"
 #include "engine/render/format_table.h"
@@ -28,13 +29,7 @@
 namespace rtfreport {
 namespace {
 
-class TNullStream : public TStream {
- public:
-  int64_t Read(void*, int64_t) override { return 0; }
-  int64_t Write(const void*, int64_t count) override { return count; }
-  int64_t Seek(int64_t, TSeekOrigin) override { return 0; }
-  void SetSize(int64_t) override {}
-};
+using bench::TNullStream;
 
 void PrepareReport(VUdORO& report) {
   report.SetFormatSettings(LocaleFormatSettings("en_US"));

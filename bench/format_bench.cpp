@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "bench/bench_support.h"
 #include "engine/core/vudoro.h"
 #include "engine/render/format_table.h"
 #include "engine/render/value_writer.h"
@@ -34,13 +35,7 @@ void operator delete(void* p, std::size_t) noexcept {
 namespace rtfreport {
 namespace {
 
-class TNullStream : public TStream {
- public:
-  int64_t Read(void*, int64_t) override { return 0; }
-  int64_t Write(const void*, int64_t count) override { return count; }
-  int64_t Seek(int64_t, TSeekOrigin) override { return 0; }
-  void SetSize(int64_t) override {}
-};
+using bench::TNullStream;
 
 void Run(benchmark::State& state, std::u16string_view text, const TQvFieldFormat& format) {
   VUdORO report;

@@ -12,14 +12,7 @@
 namespace rtfreport {
 namespace {
 
-const std::string kHead = "{\\rtf1\\ansi ";
-
-// Templates are written with "|" for the keyword delimiter "\\".
-std::string Template(const std::string& body) {
-  std::string out = kHead;
-  for (char c : body) out += c == '|' ? std::string("\\\\") : std::string(1, c);
-  return out + "}";
-}
+using test::PipeTemplate;
 
 class CompilePass : public ::testing::Test {
  protected:
@@ -30,7 +23,7 @@ class CompilePass : public ::testing::Test {
     orders.AddField(u"Amount", TFieldType::ftFloat);
   }
   std::string Dump(const std::string& body) {
-    report.SetTemplateBuffer(Template(body));
+    report.SetTemplateBuffer(PipeTemplate(body));
     TDataSet* dataSets[] = {&customers, &orders};
     return report.CompileDump(dataSets);
   }
@@ -235,7 +228,7 @@ TEST_F(CompilePass, EveryMessage) {
 
 TEST_F(CompilePass, CheckListsWhatNothingProvides) {
   report.CreateVar(u"known", u"1");
-  report.SetTemplateBuffer(Template(
+  report.SetTemplateBuffer(PipeTemplate(
       "|known| |ghost| |Customers.Name| |Customers.Nope| |Z.Name| |NOSUCH(1)| |UPPER(ghost2)| "
       "|ghost| |SCAN(A), SUM(A.Name, total), VAR(made)||ENDSCAN||total + made|"));
   TDataSet* dataSets[] = {&customers, &orders};

@@ -15,7 +15,7 @@
 namespace rtfreport {
 namespace {
 
-const std::string kHead = "{\\rtf1\\ansi ";
+const std::string& kHead = test::kTemplateHead;
 
 // Customers: Name, Amount; one record per name.
 std::unique_ptr<TMemoryDataSet> Customers(
@@ -154,8 +154,7 @@ TEST(ExecuteScans, WhileScanOverADataSetStartsAtItsCurrentRecord) {
   VUdORO report;
   auto ds = Customers({{u"A", 1}, {u"B", 2}, {u"C", 3}});
   ds->Next();
-  EXPECT_EQ(Body(report, "\\\\SCAN(A), while(TRUE)\\\\\\\\A.Name\\\\\\\\ENDSCAN\\\\",
-                 {ds.get()}),
+  EXPECT_EQ(Body(report, "\\\\SCAN(A), while(TRUE)\\\\\\\\A.Name\\\\\\\\ENDSCAN\\\\", {ds.get()}),
             "BC");
 }
 

@@ -17,14 +17,8 @@
 namespace rtfreport {
 namespace {
 
-const std::string kHead = "{\\rtf1\\ansi ";
-
-// Templates are written with "|" for the keyword delimiter "\\".
-std::string Template(const std::string& body) {
-  std::string out = kHead;
-  for (char c : body) out += c == '|' ? std::string("\\\\") : std::string(1, c);
-  return out + "}";
-}
+const std::string& kHead = test::kTemplateHead;
+using test::PipeTemplate;
 
 class ExpressionBlock : public ::testing::Test {
  protected:
@@ -45,7 +39,7 @@ class ExpressionBlock : public ::testing::Test {
   }
 
   std::string Body(const std::string& body) {
-    report.SetTemplateBuffer(Template(body));
+    report.SetTemplateBuffer(PipeTemplate(body));
     orders.First();
     groups.First();
     TMemoryStream out;

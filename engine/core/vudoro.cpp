@@ -55,20 +55,18 @@ void VUdORO::Enter(std::span<TDataSet* const> DataSets, const std::function<void
       saved = false;
       RestoreControlStates(DataSets);
     }
-  } catch (const Exception& e) {
-    FExecuteSuccessful = false;
-    FLastErrMsg = e.Message();
-    FUseStream = false;
-    if (saved) {
-      try {
-        RestoreControlStates(DataSets);
-      } catch (...) {
-      }
-    }
-    throw;
   } catch (...) {
-    // Not one of ours: it passes untouched, but the datasets' controls are
-    // still given back and stream mode ends, so the component stays usable.
+    // Any failure records its message when it is one of ours; every failure
+    // ends stream mode and gives the datasets' controls back (an error of
+    // that restoration is ignored), so the component stays usable. The
+    // exception itself passes on untouched.
+    try {
+      throw;
+    } catch (const Exception& e) {
+      FExecuteSuccessful = false;
+      FLastErrMsg = e.Message();
+    } catch (...) {
+    }
     FUseStream = false;
     if (saved) {
       try {

@@ -39,4 +39,10 @@ void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
   out << bytes;
 }
 
+std::string PipeTemplate(const std::string& body) {
+  std::string out = kTemplateHead;
+  for (char c : body) out += c == '|' ? std::string("\\\\") : std::string(1, c);
+  return out + "}";
+}
+
 }  // namespace rtfreport::test

@@ -16,9 +16,9 @@ namespace rtfreport::test {
 // is absent.
 std::filesystem::path SharedDir();
 // Skips the current test with a clear message when ../shared is absent.
-#define RTFREPORT_REQUIRE_SHARED()                                          \
-  do {                                                                      \
-    if (::rtfreport::test::SharedDir().empty())                             \
+#define RTFREPORT_REQUIRE_SHARED()                                           \
+  do {                                                                       \
+    if (::rtfreport::test::SharedDir().empty())                              \
       GTEST_SKIP() << "../shared is absent: shared test data not available"; \
   } while (0)
 
@@ -37,19 +37,25 @@ class ScratchDir {
 std::string ReadFile(const std::filesystem::path& path);
 void WriteFile(const std::filesystem::path& path, const std::string& bytes);
 
+// The opening of the small templates the pass tests write.
+inline const std::string kTemplateHead = "{\\rtf1\\ansi ";
+// A small template around `body`, in which "|" stands for the typed
+// backslash "\\" that delimits a keyword.
+std::string PipeTemplate(const std::string& body);
+
 }  // namespace rtfreport::test
 
 // Asserts that `stmt` throws exactly `Class` (not a subclass of it by a
 // different name) with the UTF-8 message `msg`.
-#define EXPECT_THROW_MSG(stmt, Class, msg)                                   \
-  do {                                                                       \
-    try {                                                                    \
-      stmt;                                                                  \
+#define EXPECT_THROW_MSG(stmt, Class, msg)                                        \
+  do {                                                                            \
+    try {                                                                         \
+      stmt;                                                                       \
       ADD_FAILURE() << "expected " #Class " \"" << (msg) << "\", nothing thrown"; \
-    } catch (const Class& e_) {                                              \
-      EXPECT_STREQ(e_.ClassName(), #Class);                                  \
-      EXPECT_EQ(std::string(e_.what()), std::string(msg));                   \
-    } catch (const std::exception& e_) {                                     \
-      ADD_FAILURE() << "expected " #Class ", got: " << e_.what();            \
-    }                                                                        \
+    } catch (const Class& e_) {                                                   \
+      EXPECT_STREQ(e_.ClassName(), #Class);                                       \
+      EXPECT_EQ(std::string(e_.what()), std::string(msg));                        \
+    } catch (const std::exception& e_) {                                          \
+      ADD_FAILURE() << "expected " #Class ", got: " << e_.what();                 \
+    }                                                                             \
   } while (0)
