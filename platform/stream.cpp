@@ -109,7 +109,14 @@ TFileStream::TFileStream(const std::u16string& fileName, TFileMode mode) : FFile
       throw EFOpenError(u"Cannot create file \"" + fileName + u"\". " + reason);
     throw EFOpenError(u"Cannot open file \"" + fileName + u"\". " + reason);
   }
+  // Pipes and terminals have no positions: they are written in order.
+  FSeekable = ::lseek(FHandle, 0, SEEK_CUR) != static_cast<off_t>(-1);
   FWriteBuffer.reserve(kWriteBlock);
+}
+
+ssize_t TFileStream::WriteAt(const char* p, size_t count, int64_t at) {
+  if (FSeekable) return ::pwrite(FHandle, p, count, static_cast<off_t>(at));
+  return ::write(FHandle, p, count);
 }
 
 TFileStream::~TFileStream() {
@@ -126,7 +133,7 @@ void TFileStream::Flush() {
   size_t left = FWriteBuffer.size();
   off_t at = static_cast<off_t>(FPosition - static_cast<int64_t>(left));
   while (left > 0) {
-    ssize_t n = ::pwrite(FHandle, p, left, at);
+    ssize_t n = WriteAt(p, left, at);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       FWriteBuffer.clear();
@@ -145,8 +152,9 @@ int64_t TFileStream::Read(void* buffer, int64_t count) {
   char* p = static_cast<char*>(buffer);
   int64_t done = 0;
   while (done < count) {
-    ssize_t n = ::pread(FHandle, p + done, static_cast<size_t>(count - done),
-                        static_cast<off_t>(FPosition));
+    ssize_t n = FSeekable ? ::pread(FHandle, p + done, static_cast<size_t>(count - done),
+                                    static_cast<off_t>(FPosition))
+                          : ::read(FHandle, p + done, static_cast<size_t>(count - done));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     done += n;
@@ -162,8 +170,7 @@ int64_t TFileStream::Write(const void* buffer, int64_t count) {
     const char* p = static_cast<const char*>(buffer);
     int64_t done = 0;
     while (done < count) {
-      ssize_t n = ::pwrite(FHandle, p + done, static_cast<size_t>(count - done),
-                           static_cast<off_t>(FPosition));
+      ssize_t n = WriteAt(p + done, static_cast<size_t>(count - done), FPosition);
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) break;
       done += n;

@@ -2,6 +2,8 @@
 // writes reports to. A caller may pass its own TStream subclass.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -84,8 +86,11 @@ class TFileStream : public TStream {
   void Flush();
 
  private:
+  ssize_t WriteAt(const char* p, size_t count, int64_t at);
+
   std::u16string FFileName;
   int FHandle = -1;
+  bool FSeekable = true;
   std::string FWriteBuffer;  // pending bytes at FPosition - size
   int64_t FPosition = 0;     // logical position
 };

@@ -1,8 +1,13 @@
 #include "engine/core/vudoro.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <regex>
 
+#include "engine/expr/qvfunc.h"
 #include "platform/memory_dataset.h"
 #include "tests/support/test_support.h"
 
@@ -196,14 +201,22 @@ TEST(Run, FailureLeavesNoTemporaryAndNoOutputFile) {
   WriteFile(dir / "out.doc", "an older report");
   ProbeReport report;
   report.SetOutFile(FromUtf8((dir / "out.doc").string()));
-  // The run fails after the temporary output exists: the final output file
-  // cannot be created in a missing folder.
+  // The final output file cannot be created in a missing folder.
   report.SetOutFile(FromUtf8((dir / "nofolder" / "out.doc").string()));
   report.SetTemplateBuffer(kTemplate);
   EXPECT_THROW(report.Execute({}), EFOpenError);
-  EXPECT_EQ(report.tmpFilesMade, 1);
   EXPECT_EQ(tmp.FileCount(), 0u);
   EXPECT_FALSE(report.ExecuteSuccessful());
+
+  // A run that fails halfway through the body leaves no half-written report.
+  auto ds = MakeDataSet(u"X");
+  std::vector<TDataSet*> list{ds.get()};
+  report.SetOutFile(FromUtf8((dir / "half.doc").string()));
+  report.SetTemplateBuffer(std::string("{\\rtf1 ") + std::string(100000, 'a') +
+                           "\\\\X.Nope + 1\\\\}");
+  EXPECT_THROW(report.Execute(list), EIllegalFunctionUse);
+  EXPECT_FALSE(fs::exists(dir / "half.doc"));
+  EXPECT_EQ(tmp.FileCount(), 0u);
 
   // The template is checked before an older output is deleted.
   report.SetOutFile(FromUtf8((dir / "out.doc").string()));
@@ -246,6 +259,60 @@ TEST(Run, StreamModeIntoMemoryAndFileStreams) {
   report.SetOutFile(FromUtf8((dir / "after.doc").string()));
   report.Execute({});
   EXPECT_EQ(ReadFile(dir / "after.doc"), kTemplate);
+}
+
+// A function that adds a colour while the body is written, after the colour
+// table has gone out: the report must still carry the colour in its table.
+TEST(Run, HeaderTableChangedDuringTheBodyIsWrittenWhole) {
+  ScratchDir dir;  // made before TMPDIR moves, so it is not counted
+  TempDirGuard tmp;
+  ProbeReport report;
+  TQvUDFList functions;
+  TQvUDF& paint = functions.Functions().Add();
+  paint.SetName(u"PAINT");
+  paint.SetResultType(udfrNil);
+  paint.SetOnCalculate([&report](TObject*, const TQvUDFArgs&, int32_t, TQvUDFArg) {
+    report.RTFColor()->UseColor(u"\\red1\\green2\\blue3;");
+  });
+  report.SetUDFList(&functions);
+  const std::string body = "\\pard " + std::string(200000, 'b') + "\\\\PAINT()\\\\ end\\par\r\n}";
+  for (const std::string head : {"{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}"
+                                 "{\\colortbl;\\red255\\green0\\blue0;}\r\n",
+                                 "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\r\n"}) {
+    SCOPED_TRACE(head);
+    report.SetTemplateBuffer(head + body);
+    TMemoryStream expected;  // the stream run assembles from a temporary output
+    report.ExecuteStream({}, expected);
+    ASSERT_NE(expected.Bytes().find("\\red1\\green2\\blue3;"), std::string::npos);
+    ASSERT_NE(expected.Bytes().find(" end\\par"), std::string::npos);
+    report.SetOutFile(FromUtf8((dir / "out.doc").string()));
+    report.Execute({});
+    EXPECT_EQ(ReadFile(dir / "out.doc"), expected.Bytes());
+    EXPECT_EQ(tmp.FileCount(), 0u);
+  }
+  report.SetUDFList(nullptr);
+}
+
+// An output that is not a regular file (a pipe, /dev/null) is written to,
+// never deleted and replaced by a file.
+TEST(Run, OutputThatIsAPipeIsWrittenNotDeleted) {
+  ScratchDir dir;
+  const fs::path pipe = dir / "pipe";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  // The reading end is open before the run (a small report fits in the
+  // pipe's buffer, so the run never waits for it).
+  const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  VUdORO report;
+  report.SetTemplateBuffer(kTemplate);
+  report.SetOutFile(FromUtf8(pipe.string()));
+  report.Execute({});
+  std::string received(kTemplate.size() + 16, '\0');
+  const ssize_t n = ::read(reader, received.data(), received.size());
+  ::close(reader);
+  received.resize(n > 0 ? static_cast<size_t>(n) : 0);
+  EXPECT_EQ(received, kTemplate);
+  EXPECT_TRUE(fs::is_fifo(pipe));
 }
 
 TEST(Run, ExecuteOpenReportsTheShellsReason) {

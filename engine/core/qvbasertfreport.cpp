@@ -73,22 +73,67 @@ bool TQvBaseRTFReport::IsQuotedLiteral(std::u16string_view S) const {
   return S.substr(1, S.size() - 2).find(S.back()) == std::u16string_view::npos;
 }
 
+namespace {
+
+bool IsHeaderTableId(int32_t id) {
+  return id == -17 || id == -18 || id == -19;
+}
+
+}  // namespace
+
 void TQvBaseRTFReport::AddOutTab(int32_t id) {
   TQvOutTabRec rec;
-  rec.n1 = FOutTab.empty() ? 0 : FOutTab.back().n2;
+  if (!FOutTab.empty()) {
+    rec.n1 = FOutTab.back().n2 + static_cast<int64_t>(FOutTab.back().text.size());
+  }
   rec.n2 = FOutf->Position();
   rec.id = id;
-  FOutTab.push_back(rec);
+  if (FDirectOutput && IsHeaderTableId(id)) {
+    rec.text = HeaderTableBytes(id);
+    FOutf->WriteBuffer(rec.text.data(), static_cast<int64_t>(rec.text.size()));
+  }
+  FOutTab.push_back(std::move(rec));
+}
+
+std::string TQvBaseRTFReport::HeaderTableBytes(int32_t id) {
+  TMemoryStream buffer;
+  TStream* output = FOutf;
+  FOutf = &buffer;
+  try {
+    WriteHeaderTableText(id);
+  } catch (...) {
+    FOutf = output;
+    throw;
+  }
+  FOutf = output;
+  return buffer.Bytes();
 }
 
 void TQvBaseRTFReport::AssembleFinalOutput() {
-  OpenFinalOutput();
+  if (FDirectOutput) {
+    bool unchanged = true;
+    for (const TQvOutTabRec& rec : FOutTab) {
+      if (IsHeaderTableId(rec.id) && HeaderTableBytes(rec.id) != rec.text) unchanged = false;
+    }
+    if (auto* file = dynamic_cast<TFileStream*>(FOutf)) file->Flush();
+    if (unchanged) return;
+    // Rare: the rendering added a font or colour after its table had been
+    // written. Move the report aside and assemble it again from there.
+    FTmpFileName = CreateTmpFileName(u"qvr");
+    FTmpStream = std::make_unique<TFileStream>(FTmpFileName, TFileMode::fmCreate);
+    FTmpStream->CopyFrom(*FOutf, 0);
+    FOutf->SetSize(0);
+    FOutf->SetPosition(0);
+  } else {
+    OpenFinalOutput();
+  }
   TStream& tmp = *FTmpStream;
   tmp.SetPosition(0);
   for (const TQvOutTabRec& rec : FOutTab) {
     int64_t count = rec.n2 - rec.n1;
     if (count > 0) FOutf->CopyFrom(tmp, count);
-    if (rec.id == -17 || rec.id == -18 || rec.id == -19) WriteHeaderTableText(rec.id);
+    if (!rec.text.empty()) tmp.Seek(static_cast<int64_t>(rec.text.size()), TSeekOrigin::soCurrent);
+    if (IsHeaderTableId(rec.id)) WriteHeaderTableText(rec.id);
   }
   if (auto* file = dynamic_cast<TFileStream*>(FOutf)) file->Flush();
 }

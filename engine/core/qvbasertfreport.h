@@ -21,10 +21,14 @@ namespace rtfreport {
 // from n1 to n2 is copied, then what `id` names is written (-17 font table,
 // -18 colour table, -19 style sheet, -20 document information, 0 end of
 // the body). Offsets are 64-bit so that reports past 2 GB stay whole.
+// A run that writes the report in place puts the table's text right after
+// n2 as it stood then: `text` keeps those bytes, so that the final assembly
+// can tell whether the rendering changed the table afterwards.
 struct TQvOutTabRec {
   int64_t n1 = 0;
   int64_t n2 = 0;
   int32_t id = 0;
+  std::string text;
 };
 using TQvOutTabArray = std::vector<TQvOutTabRec>;
 
@@ -67,13 +71,18 @@ class TQvBaseRTFReport : public TQvBaseReport {
                                         const std::u16string& Extension);
 
  protected:
-  // Records where a header table belongs in the temporary output.
+  // Records where a header table belongs in the output; writing in place,
+  // also writes the table as it stands.
   void AddOutTab(int32_t id);
-  // Copies the temporary output to the final one, writing the header tables
-  // at their insertion points.
+  // Writing through a temporary output: copies it to the final one, writing
+  // the header tables at their insertion points. Writing in place: leaves
+  // the report as it is unless a header table changed after it was written,
+  // and then assembles the report again from what was written.
   void AssembleFinalOutput();
   // Writes the header table `id` (-17, -18, -19) at its insertion point.
   virtual void WriteHeaderTableText(int32_t id);
+  // The bytes WriteHeaderTableText writes for `id` now.
+  std::string HeaderTableBytes(int32_t id);
 
   // --- Template reader (template_reader.cpp) ---------------------------------
   // The next template byte, passing over control bytes other than line feed
@@ -114,6 +123,9 @@ class TQvBaseRTFReport : public TQvBaseReport {
   void WriteStyleSheet();
 
   TQvOutTabArray FOutTab;
+  // The run writes the body straight into the final output file instead of
+  // a temporary one (the header tables are written where they stand).
+  bool FDirectOutput = false;
   uint8_t FCharset = 1;
   uint16_t FLang = 0;
   std::u16string FLangText;  // Lang as decimal text, taken at the start of a run

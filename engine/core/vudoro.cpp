@@ -137,7 +137,10 @@ void VUdORO::Run() {
       throw EBadRtfFormat(u"Template is not RTF file.");
     }
     const bool report = FRunMode == TRunMode::rmReport;
-    if (report && !FUseStream && FileExists(FOutFile)) DeleteFile(FOutFile);
+    // Only a regular file is deleted: an output such as /dev/null or a pipe
+    // is written to, never removed.
+    int64_t oldSize = 0;
+    if (report && !FUseStream && FindFileSize(FOutFile, oldSize)) DeleteFile(FOutFile);
     FCm.OpenCommandStream();
     FCm.WriteStart();
     CompilePass();
@@ -160,8 +163,15 @@ void VUdORO::Run() {
       return;
     }
     FInTable = false;
-    OpenTempOutput();
-    UseTempOutput();
+    // A report going to a new file is written in place: no temporary copy
+    // of the body to write, copy and delete.
+    FDirectOutput = !FUseStream && !FileExists(FOutFile);
+    if (FDirectOutput) {
+      OpenFinalOutput();
+    } else {
+      OpenTempOutput();
+      UseTempOutput();
+    }
     FCm.RewindCommandStream();
     Fpnt = 0;
     ExecutePass();
@@ -203,6 +213,7 @@ void VUdORO::CleanUpRun() {
   EndTemplateRead();
   FErrKwdPnt = -1;
   FOutTab.clear();
+  FDirectOutput = false;
   FInTable = false;
   FExecute = false;
   FInDList.reset();
