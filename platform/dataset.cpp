@@ -136,6 +136,16 @@ std::u16string_view TField::AsStringView() const {
   return FTextBuffer;
 }
 
+bool TField::GeneralNumberDigits(TFloatRec& Digits, char16_t& Separator) const {
+  if ((FDataType != TFieldType::ftFloat && FDataType != TFieldType::ftBCD) || IsNull()) return false;
+  const double value = NativeFloat();
+  if (!std::isfinite(value)) return false;
+  // FloatToStr's own rounding: 15 significant digits.
+  Digits = FloatToDecimal(value, 15, 9999);
+  Separator = FormatSettings().DecimalSeparator;
+  return true;
+}
+
 int64_t TField::AsInteger() const {
   TFieldKind kind = FieldKindOf(FDataType);
   if (kind == TFieldKind::fkInteger) return IsNull() ? 0 : NativeInteger();

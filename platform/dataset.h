@@ -11,6 +11,7 @@
 
 #include "platform/exception.h"
 #include "platform/format_settings.h"
+#include "platform/locale_decimal.h"
 
 namespace rtfreport {
 
@@ -86,6 +87,13 @@ class TField {
   // Raw bytes: blob and byte fields as stored, text fields in UTF-8.
   virtual std::string AsBytes() const;
   virtual int64_t BlobSize() const;
+  // For the number formats, which read a field's text back as a number:
+  // when AsString writes the field's value in the general form (FloatToStr),
+  // the digits that text spells and the decimal separator it uses, and true.
+  // False for anything else (a null, a type written otherwise, a value that
+  // is not finite). A subclass that writes such a field differently in
+  // AsString must return false here.
+  virtual bool GeneralNumberDigits(TFloatRec& Digits, char16_t& Separator) const;
 
  protected:
   // The stored value in the form of the field's kind; called only on a

@@ -154,11 +154,21 @@ bool DecimalStyle(TFloatFormat format) {
 
 std::u16string FloatToStrF(long double value, TFloatFormat format, int precision, int digits,
                            const TFormatSettings& fs) {
+  return DecimalToStrF(FloatToRec(value), format, precision, digits, fs);
+}
+
+std::u16string DecimalToStrF(TFloatRec rec, TFloatFormat format, int precision, int digits,
+                             const TFormatSettings& fs) {
   precision = std::clamp(precision, 1, kMaxFloatDigits);
   if (DecimalStyle(format)) {
     digits = std::clamp(digits, 0, kMaxFloatDigits);
   }
-  const TFloatRec rec = FloatToDecimal(value, precision, DecimalStyle(format) ? digits : 9999);
+  // As FloatToDecimal: at most `precision` significant digits, and for the
+  // decimal styles at most `digits` after the point (the sum kept from
+  // overflowing for the "no limit" of the other styles).
+  const int decimals = DecimalStyle(format) ? digits : 9999;
+  const long keep = std::min<long>(precision, static_cast<long>(rec.Exponent) + decimals);
+  RoundRec(rec, static_cast<int>(keep));
   TTextBuffer out;
   AddFloat(out, rec, format, precision, digits, fs);
   return out.Str();

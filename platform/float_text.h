@@ -9,6 +9,7 @@
 
 #include "platform/float_format.h"
 #include "platform/format_settings.h"
+#include "platform/locale_decimal.h"
 
 namespace rtfreport {
 
@@ -19,6 +20,10 @@ namespace rtfreport {
 // digits than `precision`. NaN and infinities give "NAN", "INF", "-INF".
 std::u16string FloatToStrF(long double value, TFloatFormat format, int precision, int digits,
                            const TFormatSettings& fs);
+// FloatToStrF of the number that `rec` spells (at most kMaxFloatDigits
+// digits): what FloatToStrF writes for a value whose FloatToRec is `rec`.
+std::u16string DecimalToStrF(TFloatRec rec, TFloatFormat format, int precision, int digits,
+                             const TFormatSettings& fs);
 // General form with 15 significant digits: "1234.5", "1E20", "1.5E-5".
 std::u16string FloatToStr(long double value, const TFormatSettings& fs);
 // Like FloatToStrF for a currency amount: the value is first taken to four

@@ -1,13 +1,18 @@
 #include "engine/render/value_writer.h"
 
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <limits>
 #include <new>
+#include <random>
 
 #include "engine/core/vudoro.h"
 #include "engine/render/format_function.h"
 #include "engine/render/format_table.h"
 #include "platform/date_time.h"
+#include "platform/float_text.h"
 #include "platform/locale_settings.h"
 #include "platform/memory_dataset.h"
 #include "platform/stream.h"
@@ -219,6 +224,44 @@ TEST_F(FieldWriter, FieldTextByType) {
   for (const FieldCase& c : cases) {
     SCOPED_TRACE(ToUtf8(c.field) + " " + ToUtf8(FormatTable[c.format.fmtnumber].name));
     EXPECT_EQ(ToUtf8(Writer().GetFieldText(F(c.field), c.format)), ToUtf8(c.text));
+  }
+}
+
+// A float field under a number format is formatted from its digits, not by
+// reading its text back; the result must be what the text gives, for every
+// number format, magnitude and locale.
+TEST_F(FieldWriter, NumberFormatsOnFloatFieldsMatchTheirText) {
+  std::mt19937_64 random(7);
+  std::vector<double> values = {0.0, -0.0, 1.0, -1.0, 0.5, 2.675, 1234.5, 8356.10, -19854.91,
+                                0.005, 0.015, 999999999999999.0, 1e15, 1e17, 1e21, 1.5e-5,
+                                123456789.125, 4.35, 1e-300, 1.7976931348623157e308,
+                                std::numeric_limits<double>::quiet_NaN(),
+                                std::numeric_limits<double>::infinity()};
+  for (int i = 0; i < 3000; ++i) {
+    const double mantissa = static_cast<double>(random() % 100000000000) / 100.0;
+    const int shift = static_cast<int>(random() % 41) - 20;
+    values.push_back((random() % 2 ? -1 : 1) * mantissa * std::pow(10.0, shift));
+    double raw;
+    const uint64_t bits = random();
+    std::memcpy(&raw, &bits, sizeof raw);
+    values.push_back(raw);
+  }
+  for (const char* locale : {"en_US", "de_DE"}) {
+    SCOPED_TRACE(locale);
+    report.SetFormatSettings(LocaleFormatSettings(locale));
+    data.SetFormatSettings(LocaleFormatSettings(locale));
+    for (double v : values) {
+      Record(FloatToStr(v, data.FormatSettings()), v, false, 0);
+      for (int32_t fmt : {fmtFEXP, fmtFFIX, fmtFNUM, fmtFCUR, fmtFFIXR, fmtFNUMR}) {
+        for (auto [decimals, precision] : {std::pair{2, 18}, {0, 18}, {4, 6}, {18, 15}}) {
+          const TQvFieldFormat format = Fmt(fmt, decimals, precision);
+          const std::u16string fromText = Writer().GetFieldText(F(u"s"), format);
+          ASSERT_EQ(ToUtf8(Writer().GetFieldText(F(u"n"), format)), ToUtf8(fromText))
+              << ToUtf8(FloatToStr(v, data.FormatSettings())) << " "
+              << ToUtf8(FormatTable[fmt].name) << " " << decimals << "/" << precision;
+        }
+      }
+    }
   }
 }
 

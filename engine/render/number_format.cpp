@@ -58,17 +58,24 @@ void FormatNumber(const TQvBaseRTFReport& Report, std::u16string& Text,
     number[dot] = fs.DecimalSeparator;
     if (!TryStrToFloat(number, value, fs)) return;
   }
+  FormatNumberDigits(Report, FloatToRec(value), Text, Format);
+}
 
+bool FormatNumberDigits(const TQvBaseRTFReport& Report, const TFloatRec& Digits,
+                        std::u16string& Text, const TQvFieldFormat& Format) {
+  const TQvBaseFormatIDs* row = FormatRow(Format.fmtnumber);
+  if (row == nullptr || !row->isfloat) return false;
   const int precision = std::clamp(Format.precision, 1, 18);
-  Text = FloatToStrF(value, row->floatformat, precision,
-                     ClampedDigits(row->floatformat, Format.decimals), fs);
+  Text = DecimalToStrF(Digits, row->floatformat, precision,
+                       ClampedDigits(row->floatformat, Format.decimals), Report.FormatSettings());
   if (!Text.empty() && (Text.front() <= u' ' || Text.back() <= u' ')) Text = Trim(Text);
   if (Report.Options().Contains(qoNumericFormatClearZero) && TQvBaseReport::ZeroOut(Text)) {
     Text.clear();
-    return;
+    return true;
   }
   if (Format.fmtnumber == fmtFFIXR || Format.fmtnumber == fmtFNUMR)
     ApplyReverseSeparators(Report, Text);
+  return true;
 }
 
 }  // namespace rtfreport

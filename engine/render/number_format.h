@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/core/conscom.h"
+#include "platform/locale_decimal.h"
 
 namespace rtfreport {
 
@@ -18,5 +19,11 @@ class TQvBaseRTFReport;
 // a zero (or absent) fraction: 12.5 -> "12-50", 12 -> "12=".
 void FormatNumber(const TQvBaseRTFReport& Report, std::u16string& Text,
                   const TQvFieldFormat& Format);
+// The same for a number given by its digits (as FloatToRec spells it),
+// without the detour through text: `Text` becomes what FormatNumber makes of
+// a text that reads as that number. False, and `Text` untouched, when the
+// format does not format numbers.
+bool FormatNumberDigits(const TQvBaseRTFReport& Report, const TFloatRec& Digits,
+                        std::u16string& Text, const TQvFieldFormat& Format);
 
 }  // namespace rtfreport

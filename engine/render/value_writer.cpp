@@ -102,6 +102,16 @@ std::u16string_view TQvValueWriter::FieldText(const TField& Field, const TQvFiel
     if (Field.IsNull()) return {};
     return FormatDate(Field.AsDateTime(), Format);
   }
+  if (IsNumberFormat(Format.fmtnumber)) {
+    // A float field's text is its number in the general form, which the
+    // number format would only read back: take the digits directly.
+    TFloatRec digits;
+    char16_t separator = 0;
+    if (Field.GeneralNumberDigits(digits, separator) &&
+        separator == FReport.FormatSettings().DecimalSeparator &&
+        FormatNumberDigits(FReport, digits, FText, Format))
+      return FText;
+  }
   const std::u16string_view text = TrimRightView(Field.AsStringView());
   if (IsNumberFormat(Format.fmtnumber)) {
     FText.assign(text);
