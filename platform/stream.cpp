@@ -6,7 +6,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/exception.h"
@@ -25,7 +29,7 @@ void TStream::ReadBuffer(void* buffer, int64_t count) {
   if (count != 0 && Read(buffer, count) != count) throw EReadError(u"Stream read error");
 }
 
-void TStream::WriteBuffer(const void* buffer, int64_t count) {
+void TStream::WriteBufferSlow(const void* buffer, int64_t count) {
   if (count != 0 && Write(buffer, count) != count) throw EWriteError(u"Stream write error");
 }
 
@@ -91,8 +95,102 @@ void TMemoryStream::Clear() {
 // TFileStream -----------------------------------------------------------
 
 namespace {
-constexpr size_t kWriteBlock = 1 << 16;
+
+constexpr size_t kWriteBlock = 1 << 18;
+// Sequential blocks written before the background writer starts: small
+// files never start it.
+constexpr int kBlocksBeforeBackground = 2;
+
+// Writes all of it at `at` (in order, for a handle without positions);
+// false on failure.
+bool WriteFully(int handle, bool seekable, const char* p, size_t count, int64_t at) {
+  while (count > 0) {
+    const ssize_t n = seekable ? ::pwrite(handle, p, count, static_cast<off_t>(at))
+                               : ::write(handle, p, count);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    p += n;
+    at += n;
+    count -= static_cast<size_t>(n);
+  }
+  return true;
 }
+
+[[noreturn]] void RaiseWriteError() {
+  throw EWriteError(u"Stream write error");
+}
+
+}  // namespace
+
+// One block at a time: the stream fills one buffer while the thread writes
+// the other.
+class TFileStream::TBackgroundWriter {
+ public:
+  TBackgroundWriter(int handle, bool seekable)
+      : FHandle(handle),
+        FSeekable(seekable),
+        FSpare(std::make_unique<char[]>(kWriteBlock)),
+        FThread([this] { Run(); }) {}
+  ~TBackgroundWriter() {
+    {
+      std::lock_guard<std::mutex> lock(FMutex);
+      FStop = true;
+    }
+    FChanged.notify_all();
+    FThread.join();
+  }
+
+  // Queues the block in `buffer` (count bytes at `at`) and leaves there the
+  // buffer to fill next; false when an earlier block failed.
+  bool Submit(std::unique_ptr<char[]>& buffer, size_t count, int64_t at) {
+    std::unique_lock<std::mutex> lock(FMutex);
+    FChanged.wait(lock, [this] { return !FBusy; });
+    FJob = std::exchange(buffer, std::move(FSpare));
+    FJobCount = count;
+    FJobAt = at;
+    FBusy = true;
+    const bool failed = std::exchange(FFailed, false);
+    lock.unlock();
+    FChanged.notify_all();
+    return !failed;
+  }
+
+  // Until the queued block is written; raises its failure.
+  void Wait() {
+    std::unique_lock<std::mutex> lock(FMutex);
+    FChanged.wait(lock, [this] { return !FBusy; });
+    if (std::exchange(FFailed, false)) RaiseWriteError();
+  }
+
+ private:
+  void Run() {
+    std::unique_lock<std::mutex> lock(FMutex);
+    for (;;) {
+      FChanged.wait(lock, [this] { return FBusy || FStop; });
+      if (!FBusy) return;
+      lock.unlock();
+      const bool ok = WriteFully(FHandle, FSeekable, FJob.get(), FJobCount, FJobAt);
+      lock.lock();
+      if (!ok) FFailed = true;
+      FSpare = std::move(FJob);
+      FBusy = false;
+      FChanged.notify_all();
+    }
+  }
+
+  const int FHandle;
+  const bool FSeekable;
+  std::mutex FMutex;
+  std::condition_variable FChanged;
+  std::unique_ptr<char[]> FSpare;
+  std::unique_ptr<char[]> FJob;
+  size_t FJobCount = 0;
+  int64_t FJobAt = 0;
+  bool FBusy = false;
+  bool FFailed = false;
+  bool FStop = false;
+  std::thread FThread;  // last: starts once everything above is ready
+};
 
 TFileStream::TFileStream(const std::u16string& fileName, TFileMode mode) : FFileName(fileName) {
   std::string path = ToUtf8(fileName);
@@ -111,12 +209,6 @@ TFileStream::TFileStream(const std::u16string& fileName, TFileMode mode) : FFile
   }
   // Pipes and terminals have no positions: they are written in order.
   FSeekable = ::lseek(FHandle, 0, SEEK_CUR) != static_cast<off_t>(-1);
-  FWriteBuffer.reserve(kWriteBlock);
-}
-
-ssize_t TFileStream::WriteAt(const char* p, size_t count, int64_t at) {
-  if (FSeekable) return ::pwrite(FHandle, p, count, static_cast<off_t>(at));
-  return ::write(FHandle, p, count);
 }
 
 TFileStream::~TFileStream() {
@@ -124,30 +216,47 @@ TFileStream::~TFileStream() {
     Flush();
   } catch (...) {
   }
+  FWriter.reset();
   if (FHandle >= 0) ::close(FHandle);
 }
 
-void TFileStream::Flush() {
-  if (FWriteBuffer.empty()) return;
-  const char* p = FWriteBuffer.data();
-  size_t left = FWriteBuffer.size();
-  off_t at = static_cast<off_t>(FPosition - static_cast<int64_t>(left));
-  while (left > 0) {
-    ssize_t n = WriteAt(p, left, at);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      FWriteBuffer.clear();
-      throw EWriteError(u"Stream write error");
-    }
-    p += n;
-    at += n;
-    left -= static_cast<size_t>(n);
+void TFileStream::FlushBlock() {
+  const int64_t pending = Pending();
+  if (pending <= 0) return;
+  const int64_t at = FPosition;
+  // The bytes count as written whatever happens: a failure is reported, and
+  // the position stays where the writer put it.
+  FPosition += pending;
+  FPutPtr = FBuffer.get();
+  if (!FWriter && ++FFullBlocks >= kBlocksBeforeBackground)
+    FWriter = std::make_unique<TBackgroundWriter>(FHandle, FSeekable);
+  if (FWriter) {
+    const bool ok = FWriter->Submit(FBuffer, static_cast<size_t>(pending), at);
+    FPutPtr = FBuffer.get();
+    FPutEnd = FPutPtr + kWriteBlock;
+    if (!ok) RaiseWriteError();
+  } else if (!WriteFully(FHandle, FSeekable, FBuffer.get(), static_cast<size_t>(pending), at)) {
+    RaiseWriteError();
   }
-  FWriteBuffer.clear();
+}
+
+void TFileStream::Drain() {
+  if (FWriter) FWriter->Wait();
+}
+
+void TFileStream::Flush() {
+  const int64_t pending = Pending();
+  const int64_t at = FPosition;
+  FPosition += pending;
+  FPutPtr = FBuffer.get();
+  Drain();
+  if (pending > 0 && !WriteFully(FHandle, FSeekable, FBuffer.get(), static_cast<size_t>(pending), at))
+    RaiseWriteError();
 }
 
 int64_t TFileStream::Read(void* buffer, int64_t count) {
   Flush();
+  FFullBlocks = 0;
   if (count <= 0) return 0;
   char* p = static_cast<char*>(buffer);
   int64_t done = 0;
@@ -165,27 +274,31 @@ int64_t TFileStream::Read(void* buffer, int64_t count) {
 
 int64_t TFileStream::Write(const void* buffer, int64_t count) {
   if (count <= 0) return 0;
-  if (FWriteBuffer.size() + static_cast<size_t>(count) > kWriteBlock) Flush();
-  if (static_cast<size_t>(count) >= kWriteBlock) {
-    const char* p = static_cast<const char*>(buffer);
-    int64_t done = 0;
-    while (done < count) {
-      ssize_t n = WriteAt(p + done, static_cast<size_t>(count - done), FPosition);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      done += n;
-      FPosition += n;
-    }
-    return done;
+  if (!FBuffer) {
+    FBuffer = std::make_unique<char[]>(kWriteBlock);
+    FPutPtr = FBuffer.get();
+    FPutEnd = FPutPtr + kWriteBlock;
   }
-  FWriteBuffer.append(static_cast<const char*>(buffer), static_cast<size_t>(count));
-  FPosition += count;
-  return count;
+  const char* p = static_cast<const char*>(buffer);
+  int64_t done = 0;
+  while (done < count) {
+    const int64_t room = FPutEnd - FPutPtr;
+    if (room == 0) {
+      FlushBlock();
+      continue;
+    }
+    const int64_t n = std::min(room, count - done);
+    std::memcpy(FPutPtr, p + done, static_cast<size_t>(n));
+    FPutPtr += n;
+    done += n;
+  }
+  return done;
 }
 
 int64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin) {
-  if (origin == TSeekOrigin::soCurrent && offset == 0) return FPosition;
+  if (origin == TSeekOrigin::soCurrent && offset == 0) return FPosition + Pending();
   Flush();
+  FFullBlocks = 0;
   switch (origin) {
     case TSeekOrigin::soBeginning: FPosition = offset; break;
     case TSeekOrigin::soCurrent: FPosition += offset; break;
@@ -196,15 +309,17 @@ int64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin) {
 }
 
 int64_t TFileStream::Size() {
+  Drain();
   struct stat st;
   if (::fstat(FHandle, &st) != 0) return 0;
-  int64_t pending_end = FPosition;
-  return std::max<int64_t>(st.st_size, FWriteBuffer.empty() ? 0 : pending_end);
+  const int64_t pending = Pending();
+  return std::max<int64_t>(st.st_size, pending > 0 ? FPosition + pending : 0);
 }
 
 void TFileStream::SetSize(int64_t size) {
   Flush();
-  if (::ftruncate(FHandle, static_cast<off_t>(size)) != 0) throw EWriteError(u"Stream write error");
+  FFullBlocks = 0;
+  if (::ftruncate(FHandle, static_cast<off_t>(size)) != 0) RaiseWriteError();
   if (FPosition > size) FPosition = size;
 }
 
@@ -217,6 +332,7 @@ int64_t TFileStream::CopyFrom(TStream& source, int64_t count) {
   }
   Flush();
   file->Flush();
+  FFullBlocks = 0;
   int64_t done = 0;
   while (done < count) {
     off_t in = static_cast<off_t>(file->FPosition);

@@ -5,6 +5,8 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -28,11 +30,30 @@ class TStream {
   // All-or-nothing forms: EReadError "Stream read error" / EWriteError
   // "Stream write error" when fewer bytes move.
   void ReadBuffer(void* buffer, int64_t count);
-  void WriteBuffer(const void* buffer, int64_t count);
+  void WriteBuffer(const void* buffer, int64_t count) {
+    // Reports are written in many small pieces: those that fit the stream's
+    // open buffer are copied there without a call.
+    if (static_cast<uint64_t>(count) <= static_cast<uint64_t>(FPutEnd - FPutPtr)) {
+      if (count > 0) std::memcpy(FPutPtr, buffer, static_cast<size_t>(count));
+      FPutPtr += count;
+      return;
+    }
+    WriteBufferSlow(buffer, count);
+  }
   void WriteBytes(std::string_view bytes) { WriteBuffer(bytes.data(), bytes.size()); }
   // Copies `count` bytes from `source`'s position (all of it from its start
   // when count is 0); returns the number copied.
   virtual int64_t CopyFrom(TStream& source, int64_t count);
+
+ protected:
+  // A subclass may open a buffer that WriteBuffer fills directly: bytes put
+  // there count as written at the stream's position. It must take them into
+  // account in every other operation.
+  char* FPutPtr = nullptr;
+  char* FPutEnd = nullptr;
+
+ private:
+  void WriteBufferSlow(const void* buffer, int64_t count);
 };
 
 // A growable block of memory.
@@ -64,7 +85,11 @@ enum class TFileMode {
 };
 
 // A file with a write buffer of its own, so that many small writes cost one
-// system call per block.
+// system call per block. Once a file has been written sequentially for a
+// while, full blocks go to the file from a thread of the stream's own, so
+// that the writer does not wait for the system; any other operation waits
+// for them first, and a failed block is reported by the next write, flush
+// or other operation.
 class TFileStream : public TStream {
  public:
   // Raises EFOpenError "Cannot open file "NAME". REASON" or
@@ -83,16 +108,26 @@ class TFileStream : public TStream {
   int64_t CopyFrom(TStream& source, int64_t count) override;
 
   const std::u16string& FileName() const { return FFileName; }
+  // Writes everything pending; EWriteError "Stream write error" on failure.
   void Flush();
 
  private:
-  ssize_t WriteAt(const char* p, size_t count, int64_t at);
+  class TBackgroundWriter;
+
+  int64_t Pending() const { return FPutPtr - FBuffer.get(); }
+  // Hands the full buffer to the background writer, or writes it.
+  void FlushBlock();
+  // Waits for the background writer and reports its failure.
+  void Drain();
 
   std::u16string FFileName;
   int FHandle = -1;
   bool FSeekable = true;
-  std::string FWriteBuffer;  // pending bytes at FPosition - size
-  int64_t FPosition = 0;     // logical position
+  bool FWritable = false;
+  std::unique_ptr<char[]> FBuffer;  // pending bytes from FBuffer to FPutPtr
+  int64_t FPosition = 0;            // of FBuffer[0]: pending bytes follow it
+  int FFullBlocks = 0;              // blocks written in a row without a seek or read
+  std::unique_ptr<TBackgroundWriter> FWriter;
 };
 
 }  // namespace rtfreport
