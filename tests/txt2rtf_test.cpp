@@ -56,6 +56,25 @@ TEST(Txt2Rtf, Cases) {
   }
 }
 
+// Plain text is scanned several characters at a time: a character that
+// needs escaping must be found wherever it stands in a long text.
+TEST(Txt2Rtf, EscapesAnywhereInALongText) {
+  const TCodePage page(1252);
+  for (char16_t special : {u'\\', u'{', u'}', u'\t', u'\x1F', u'\x7F', u'\x80', u'\u00E9',
+                           u'\u20AC', u'\u0430', u'\uFFFF'}) {
+    std::string alone;
+    AppendTxt2Rtf(alone, std::u16string(1, special), page, false);
+    for (size_t at = 0; at < 40; ++at) {
+      std::u16string text(40, u'a');
+      text[at] = special;
+      std::string out;
+      AppendTxt2Rtf(out, text, page, false);
+      EXPECT_EQ(out, std::string(at, 'a') + alone + std::string(39 - at, 'a'))
+          << "U+" << std::hex << static_cast<int>(special) << " at " << std::dec << at;
+    }
+  }
+}
+
 TEST(Txt2Rtf, TakesTheReportsCodePageAndUnicodeSetting) {
   VUdORO report;
   EXPECT_EQ(txt2rtf(report, u"{\u0430}"), "\\{?\\}");

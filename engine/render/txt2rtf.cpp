@@ -1,5 +1,9 @@
 #include "engine/render/txt2rtf.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "engine/core/qvbasertfreport.h"
 #include "platform/codepage.h"
 
@@ -10,9 +14,8 @@ namespace {
 constexpr char kHex[] = "0123456789ABCDEF";
 
 void AppendHexByte(std::string& out, uint8_t byte) {
-  out += "\\'";
-  out += kHex[byte >> 4];
-  out += kHex[byte & 0x0F];
+  const char escape[4] = {'\\', '\'', kHex[byte >> 4], kHex[byte & 0x0F]};
+  out.append(escape, 4);
 }
 
 void AppendDecimal(std::string& out, uint32_t value) {
@@ -53,11 +56,36 @@ bool IsPlain(char16_t c) {
   return c >= 32 && c < 128 && c != u'\\' && c != u'{' && c != u'}';
 }
 
+// The index after the run of plain characters starting at `i`.
+size_t PlainRunEnd(std::u16string_view text, size_t i) {
+  const char16_t* s = text.data();
+  const size_t n = text.size();
+#if defined(__SSE2__)
+  // Eight characters at a time: names and addresses are mostly plain.
+  const __m128i space = _mm_set1_epi16(0x20);
+  const __m128i ascii = _mm_set1_epi16(0x7F);
+  const __m128i backslash = _mm_set1_epi16('\\');
+  const __m128i open = _mm_set1_epi16('{');
+  const __m128i close = _mm_set1_epi16('}');
+  while (i + 8 <= n) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+    // Signed compares: codes from 0x8000 on are negative, so below 0x20.
+    __m128i bad = _mm_or_si128(_mm_cmplt_epi16(v, space), _mm_cmpgt_epi16(v, ascii));
+    bad = _mm_or_si128(bad, _mm_cmpeq_epi16(v, backslash));
+    bad = _mm_or_si128(bad, _mm_or_si128(_mm_cmpeq_epi16(v, open), _mm_cmpeq_epi16(v, close)));
+    const int mask = _mm_movemask_epi8(bad);
+    if (mask != 0) return i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(mask))) / 2;
+    i += 8;
+  }
+#endif
+  while (i < n && IsPlain(s[i])) ++i;
+  return i;
+}
+
 // Appends the run of plain characters starting at `i` in one step and
 // returns the index after it.
 size_t AppendPlainRun(std::string& out, std::u16string_view text, size_t i) {
-  size_t end = i;
-  while (end < text.size() && IsPlain(text[end])) ++end;
+  const size_t end = PlainRunEnd(text, i);
   if (end > i) {
     const size_t at = out.size();
     out.resize(at + (end - i));
@@ -94,6 +122,10 @@ void AppendTxt2Rtf(std::string& Out, std::u16string_view Text, const TCodePage& 
     }
     if (c < 128) {
       Out += static_cast<char>(c);
+      continue;
+    }
+    if (latin1 && c <= 255) {
+      AppendHexByte(Out, static_cast<uint8_t>(c));
       continue;
     }
     uint8_t byte = 0;
