@@ -49,6 +49,20 @@ std::u16string TStringList::ValueFromIndex(int index) const {
   return t.substr(eq + 1);
 }
 
+std::u16string_view TStringList::ValueViewFromIndex(int index) const {
+  const std::u16string& t = FItems[index].text;
+  size_t eq = t.find(u'=');
+  if (eq == std::u16string::npos) return {};
+  return std::u16string_view(t).substr(eq + 1);
+}
+
+void TStringList::SetNameValue(int index, std::u16string_view name, std::u16string_view value) {
+  std::u16string& t = FItems[index].text;
+  t.assign(name);
+  t += u'=';
+  t += value;
+}
+
 std::u16string TStringList::Values(std::u16string_view name) const {
   int i = IndexOfName(name);
   return i < 0 ? std::u16string() : ValueFromIndex(i);

@@ -45,6 +45,10 @@ class TStringList {
   int IndexOfName(std::u16string_view name) const;
   std::u16string Names(int index) const;
   std::u16string ValueFromIndex(int index) const;
+  // The same without a copy (valid until the line changes).
+  std::u16string_view ValueViewFromIndex(int index) const;
+  // Makes line `index` read NAME=VALUE, reusing the line's storage.
+  void SetNameValue(int index, std::u16string_view name, std::u16string_view value);
   // Value of the first line named `name`; empty when there is none.
   std::u16string Values(std::u16string_view name) const;
 

@@ -157,7 +157,7 @@ void TQvReportVariable::Store(std::u16string text, TQvDataType type) {
   }
   TQvVarList& list = FOwnerBaseReport->VarList();
   int i = LineIndex(u"Set variable");
-  list.SetStrings(i, FVarName + u"=" + text);
+  list.SetNameValue(i, FVarName, text);
   list.SetDataType(i, type);
 }
 
@@ -212,12 +212,15 @@ void TQvReportVariable::SetAsString(std::u16string_view value) {
 }
 
 long double TQvReportVariable::AsFloat() const {
-  std::u16string value = StoredValue();
-  if (Blank(value)) value = u"0";
-  if (FmtSett().DecimalSeparator != u'.') {
-    size_t at = value.find(u'.');
-    if (at != std::u16string::npos) value[at] = FmtSett().DecimalSeparator;
-  }
+  // Read in place: accumulators read their line on every record.
+  const std::u16string_view stored =
+      FLocal ? std::u16string_view(FLocalValue)
+             : FOwnerBaseReport->VarList().ValueViewFromIndex(LineIndex(u"Get variable"));
+  if (Blank(stored)) return StrToFloat(u"0", FmtSett());
+  if (FmtSett().DecimalSeparator == u'.') return StrToFloat(stored, FmtSett());
+  std::u16string value(stored);
+  size_t at = value.find(u'.');
+  if (at != std::u16string::npos) value[at] = FmtSett().DecimalSeparator;
   return StrToFloat(value, FmtSett());
 }
 
