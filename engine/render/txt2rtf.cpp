@@ -1,5 +1,9 @@
 #include "engine/render/txt2rtf.h"
 
+#include <array>
+#include <cstdint>
+#include <cstring>
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -13,86 +17,52 @@ namespace {
 
 constexpr char kHex[] = "0123456789ABCDEF";
 
-void AppendHexByte(std::string& out, uint8_t byte) {
-  const char escape[4] = {'\\', '\'', kHex[byte >> 4], kHex[byte & 0x0F]};
-  out.append(escape, 4);
+// What an ASCII code becomes: the characters RTF reads as syntax and the
+// typed control characters with a control word of their own are escaped,
+// everything else is itself.
+struct TAsciiRtf {
+  uint8_t Length;
+  char Bytes[7];
+};
+
+constexpr std::array<TAsciiRtf, 128> kAsciiRtf = [] {
+  std::array<TAsciiRtf, 128> table{};
+  for (int c = 0; c < 128; ++c) table[c] = {1, {static_cast<char>(c)}};
+  auto set = [&table](int c, const char* text) {
+    uint8_t n = 0;
+    while (text[n] != 0) {
+      table[c].Bytes[n] = text[n];
+      ++n;
+    }
+    table[c].Length = n;
+  };
+  set(9, "\\tab ");
+  set(11, "\\line ");
+  set(12, "\\page ");
+  set(13, "\\par ");
+  set('\\', "\\\\");
+  set('{', "\\{");
+  set('}', "\\}");
+  return table;
+}();
+
+char* PutHexByte(char* p, uint8_t byte) {
+  p[0] = '\\';
+  p[1] = '\'';
+  p[2] = kHex[byte >> 4];
+  p[3] = kHex[byte & 0x0F];
+  return p + 4;
 }
 
-void AppendDecimal(std::string& out, uint32_t value) {
+char* PutDecimal(char* p, uint32_t value) {
   char digits[10];
   int n = 0;
   do {
     digits[n++] = static_cast<char>('0' + value % 10);
     value /= 10;
   } while (value != 0);
-  while (n > 0) out += digits[--n];
-}
-
-// The characters RTF reads as syntax, and the typed control characters that
-// have a control word of their own.
-const char* Escape(char16_t c) {
-  switch (c) {
-    case 9:
-      return "\\tab ";
-    case 11:
-      return "\\line ";
-    case 12:
-      return "\\page ";
-    case 13:
-      return "\\par ";
-    case u'\\':
-      return "\\\\";
-    case u'{':
-      return "\\{";
-    case u'}':
-      return "\\}";
-    default:
-      return nullptr;
-  }
-}
-
-// Printable ASCII other than the three RTF escapes: copied as it is.
-bool IsPlain(char16_t c) {
-  return c >= 32 && c < 128 && c != u'\\' && c != u'{' && c != u'}';
-}
-
-// The index after the run of plain characters starting at `i`.
-size_t PlainRunEnd(std::u16string_view text, size_t i) {
-  const char16_t* s = text.data();
-  const size_t n = text.size();
-#if defined(__SSE2__)
-  // Eight characters at a time: names and addresses are mostly plain.
-  const __m128i space = _mm_set1_epi16(0x20);
-  const __m128i ascii = _mm_set1_epi16(0x7F);
-  const __m128i backslash = _mm_set1_epi16('\\');
-  const __m128i open = _mm_set1_epi16('{');
-  const __m128i close = _mm_set1_epi16('}');
-  while (i + 8 <= n) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-    // Signed compares: codes from 0x8000 on are negative, so below 0x20.
-    __m128i bad = _mm_or_si128(_mm_cmplt_epi16(v, space), _mm_cmpgt_epi16(v, ascii));
-    bad = _mm_or_si128(bad, _mm_cmpeq_epi16(v, backslash));
-    bad = _mm_or_si128(bad, _mm_or_si128(_mm_cmpeq_epi16(v, open), _mm_cmpeq_epi16(v, close)));
-    const int mask = _mm_movemask_epi8(bad);
-    if (mask != 0) return i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(mask))) / 2;
-    i += 8;
-  }
-#endif
-  while (i < n && IsPlain(s[i])) ++i;
-  return i;
-}
-
-// Appends the run of plain characters starting at `i` in one step and
-// returns the index after it.
-size_t AppendPlainRun(std::string& out, std::u16string_view text, size_t i) {
-  const size_t end = PlainRunEnd(text, i);
-  if (end > i) {
-    const size_t at = out.size();
-    out.resize(at + (end - i));
-    char* p = out.data() + at;
-    for (size_t k = i; k < end; ++k) *p++ = static_cast<char>(text[k]);
-  }
-  return end;
+  while (n > 0) *p++ = digits[--n];
+  return p;
 }
 
 bool IsHighSurrogate(char16_t c) {
@@ -102,51 +72,86 @@ bool IsLowSurrogate(char16_t c) {
   return c >= 0xDC00 && c <= 0xDFFF;
 }
 
+// The most bytes one code unit can become: "\u65535 \'3F".
+constexpr size_t kMaxBytesPerUnit = 12;
+
 }  // namespace
 
 void AppendTxt2Rtf(std::string& Out, std::u16string_view Text, const TCodePage& Page,
                    bool UnicodeByDefault) {
   const size_t start = Out.size();
+  // Room for the worst case, written through a pointer and cut back after.
+  Out.resize(start + Text.size() * kMaxBytesPerUnit);
+  char* p = Out.data() + start;
+  const char16_t* s = Text.data();
+  const size_t n = Text.size();
   // Under 1252 a code from 128 to 255 is its own byte (bar 128..159, kept as
   // the code for compatibility); under another page the same code would name
   // another letter, so the letter's byte in that page is written instead.
   const bool latin1 = Page.Number() == 1252;
   bool wroteUnicode = false;
-  for (size_t i = 0; i < Text.size(); ++i) {
-    i = AppendPlainRun(Out, Text, i);
-    if (i == Text.size()) break;
-    const char16_t c = Text[i];
-    if (const char* escape = Escape(c)) {
-      Out += escape;
-      continue;
+  size_t i = 0;
+  while (i < n) {
+#if defined(__SSE2__)
+    // Names and addresses are mostly plain: eight characters at a time. The
+    // eight bytes stored always fit, as eight units have room for 96.
+    const __m128i space = _mm_set1_epi16(0x20);
+    const __m128i ascii = _mm_set1_epi16(0x7F);
+    const __m128i backslash = _mm_set1_epi16('\\');
+    const __m128i open = _mm_set1_epi16('{');
+    const __m128i close = _mm_set1_epi16('}');
+    while (i + 8 <= n) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+      // Signed compares: codes from 0x8000 on are negative, so below 0x20.
+      __m128i bad = _mm_or_si128(_mm_cmplt_epi16(v, space), _mm_cmpgt_epi16(v, ascii));
+      bad = _mm_or_si128(bad, _mm_cmpeq_epi16(v, backslash));
+      bad = _mm_or_si128(bad, _mm_or_si128(_mm_cmpeq_epi16(v, open), _mm_cmpeq_epi16(v, close)));
+      const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(bad));
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(v, v));
+      if (mask == 0) {
+        p += 8;
+        i += 8;
+        continue;
+      }
+      const size_t plain = static_cast<size_t>(__builtin_ctz(mask)) / 2;
+      p += plain;
+      i += plain;
+      break;
     }
+    if (i == n) break;
+#endif
+    const char16_t c = s[i++];
     if (c < 128) {
-      Out += static_cast<char>(c);
+      const TAsciiRtf& rtf = kAsciiRtf[c];
+      std::memcpy(p, rtf.Bytes, sizeof rtf.Bytes);
+      p += rtf.Length;
       continue;
     }
     if (latin1 && c <= 255) {
-      AppendHexByte(Out, static_cast<uint8_t>(c));
+      p = PutHexByte(p, static_cast<uint8_t>(c));
       continue;
     }
     uint8_t byte = 0;
     const bool inPage = Page.FromUnicode(c, byte);
-    if (c <= 255 && (latin1 || inPage)) {
-      AppendHexByte(Out, latin1 ? static_cast<uint8_t>(c) : byte);
+    if (c <= 255 && inPage) {
+      p = PutHexByte(p, byte);
       continue;
     }
     if (UnicodeByDefault) {
-      Out += "\\u";
-      AppendDecimal(Out, c);
-      Out += ' ';
-      AppendHexByte(Out, inPage ? byte : static_cast<uint8_t>('?'));
+      *p++ = '\\';
+      *p++ = 'u';
+      p = PutDecimal(p, c);
+      *p++ = ' ';
+      p = PutHexByte(p, inPage ? byte : static_cast<uint8_t>('?'));
       wroteUnicode = true;
       continue;
     }
     // As the output writer would convert it: the page's byte, or one "?"
     // for a letter it lacks (a surrogate pair is one letter).
-    if (!inPage && IsHighSurrogate(c) && i + 1 < Text.size() && IsLowSurrogate(Text[i + 1])) ++i;
-    Out += inPage ? static_cast<char>(byte) : '?';
+    if (!inPage && IsHighSurrogate(c) && i < n && IsLowSurrogate(s[i])) ++i;
+    *p++ = inPage ? static_cast<char>(byte) : '?';
   }
+  Out.resize(static_cast<size_t>(p - Out.data()));
   if (wroteUnicode) {
     Out.insert(start, "{\\uc1 ");
     Out += '}';
