@@ -27,10 +27,8 @@ bool StartsWithNoCase(std::u16string_view text, size_t at, std::string_view word
 class TDateTimeWriter {
  public:
   TDateTimeWriter(TDateTime value, const TFormatSettings& fs, TTextBuffer& out)
-      : FFs(fs), FOut(out) {
+      : FFs(fs), FOut(out), FValue(value) {
     DecodeDate(value, FYear, FMonth, FDay);
-    DecodeTime(value, FHour, FMin, FSec, FMSec);
-    FDayOfWeek = DayOfWeek(value);
   }
 
   // Pictures nest through ddddd, dddddd, t, tt and c; a locale format that
@@ -73,26 +71,26 @@ class TDateTimeWriter {
         }
         break;
       case u'N':
-        AddNumber(FMin, std::min(n, 2));
+        AddNumber(Min(), std::min(n, 2));
         break;
       case u'D':
         AppendDay(n);
         break;
       case u'H':
-        AddNumber(TwelveHourClock(picture, i) ? (FHour + 11) % 12 + 1 : FHour, std::min(n, 2));
+        AddNumber(TwelveHourClock(picture, i) ? (Hour() + 11) % 12 + 1 : Hour(), std::min(n, 2));
         break;
       case u'S':
-        AddNumber(FSec, std::min(n, 2));
+        AddNumber(Sec(), std::min(n, 2));
         break;
       case u'Z':
-        AddNumber(FMSec, std::min(n, 3));
+        AddNumber(MSec(), std::min(n, 3));
         break;
       case u'T':
         Append(n == 1 ? FFs.ShortTimeFormat : FFs.LongTimeFormat);
         break;
       case u'C':
         Append(FFs.ShortDateFormat);
-        if (FHour != 0 || FMin != 0 || FSec != 0 || FMSec != 0) {
+        if (Hour() != 0 || Min() != 0 || Sec() != 0 || MSec() != 0) {
           FOut.Add(u' ');
           Append(FFs.LongTimeFormat);
         }
@@ -126,10 +124,10 @@ class TDateTimeWriter {
         AddNumber(FDay, n);
         break;
       case 3:
-        FOut.Add(FFs.ShortDayNames[FDayOfWeek - 1]);
+        FOut.Add(FFs.ShortDayNames[WeekDay() - 1]);
         break;
       case 4:
-        FOut.Add(FFs.LongDayNames[FDayOfWeek - 1]);
+        FOut.Add(FFs.LongDayNames[WeekDay() - 1]);
         break;
       case 5:
         Append(FFs.ShortDateFormat);
@@ -143,7 +141,7 @@ class TDateTimeWriter {
   // "am/pm" and "a/p" print their own letters for the half of the day,
   // "ampm" the locale texts; any other 'a' is copied. `at` is the first 'a'.
   size_t AppendHalfDay(std::u16string_view picture, size_t at) {
-    const bool pm = FHour >= 12;
+    const bool pm = Hour() >= 12;
     if (StartsWithNoCase(picture, at, "AM/PM")) {
       FOut.Add(picture.substr(at + (pm ? 3 : 0), 2));
       return at + 5;
@@ -202,7 +200,32 @@ class TDateTimeWriter {
 
   const TFormatSettings& FFs;
   TTextBuffer& FOut;
-  int FYear, FMonth, FDay, FHour, FMin, FSec, FMSec, FDayOfWeek;
+  // The time of day and the weekday, decoded when a picture first asks:
+  // most pictures are dates only.
+  int Hour() { return Time().Hour; }
+  int Min() { return Time().Min; }
+  int Sec() { return Time().Sec; }
+  int MSec() { return Time().MSec; }
+  int WeekDay() {
+    if (FDayOfWeek == 0) FDayOfWeek = DayOfWeek(FValue);
+    return FDayOfWeek;
+  }
+  struct TTimeParts {
+    int Hour = 0, Min = 0, Sec = 0, MSec = 0;
+  };
+  const TTimeParts& Time() {
+    if (!FTimeDecoded) {
+      DecodeTime(FValue, FTime.Hour, FTime.Min, FTime.Sec, FTime.MSec);
+      FTimeDecoded = true;
+    }
+    return FTime;
+  }
+
+  TDateTime FValue;
+  int FYear, FMonth, FDay;
+  int FDayOfWeek = 0;
+  TTimeParts FTime;
+  bool FTimeDecoded = false;
   int FLevel = 0;
 };
 
