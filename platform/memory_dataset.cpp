@@ -1,7 +1,12 @@
 #include "platform/memory_dataset.h"
 
 #include <algorithm>
-#include <limits>
+#include <bit>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/ustring.h"
 
@@ -9,85 +14,115 @@ namespace rtfreport {
 
 namespace {
 
-// Texts and blobs are addressed by 32-bit end offsets: half the index memory
-// of 64-bit ones, at the price of this limit per column.
-constexpr uint64_t kMaxColumnData = std::numeric_limits<uint32_t>::max();
-
-// Appends UTF-8 decoded to UTF-16; a malformed or overlong sequence, a
-// surrogate or a code point above U+10FFFF becomes one U+FFFD per byte.
-// UTF-16 never needs more code units than UTF-8 has bytes, so the room is
-// made once and trimmed after.
-void AppendUtf8(std::vector<char16_t>& out, std::string_view in) {
-  const size_t base = out.size();
-  out.resize(base + in.size());
-  char16_t* o = out.data() + base;
-  const auto* p = reinterpret_cast<const unsigned char*>(in.data());
-  const auto* end = p + in.size();
-  while (p < end) {
-    unsigned c = *p;
-    if (c < 0x80) {
-      *o++ = static_cast<char16_t>(c);
-      ++p;
-      continue;
-    }
-    int len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 0;
-    uint32_t cp = len == 4 ? (c & 0x07) : len == 3 ? (c & 0x0F) : (c & 0x1F);
-    bool ok = len > 0 && end - p >= len;
-    for (int i = 1; ok && i < len; ++i) {
-      if ((p[i] & 0xC0) != 0x80) ok = false;
-      cp = (cp << 6) | (p[i] & 0x3F);
-    }
-    static constexpr uint32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (ok && (cp < kMin[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))) ok = false;
-    if (!ok) {
-      *o++ = u'\uFFFD';
-      ++p;
-      continue;
-    }
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      *o++ = static_cast<char16_t>(0xD800 + (cp >> 10));
-      *o++ = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
-    } else {
-      *o++ = static_cast<char16_t>(cp);
-    }
-    p += len;
+// Reads the UTF-8 sequence that starts with the byte `*p` (0x80 or above)
+// into `o`; a malformed or overlong sequence, a surrogate or a code point
+// above U+10FFFF becomes one U+FFFD for its first byte.
+inline void DecodeSequence(const unsigned char*& p, const unsigned char* end, char16_t*& o) {
+  const unsigned c = *p;
+  const int len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 0;
+  uint32_t cp = len == 4 ? (c & 0x07) : len == 3 ? (c & 0x0F) : (c & 0x1F);
+  bool ok = len > 0 && end - p >= len;
+  for (int i = 1; ok && i < len; ++i) {
+    if ((p[i] & 0xC0) != 0x80) ok = false;
+    cp = (cp << 6) | (p[i] & 0x3F);
   }
-  out.resize(static_cast<size_t>(o - out.data()));
+  static constexpr uint32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (ok && (cp < kMin[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))) ok = false;
+  if (!ok) {
+    *o++ = u'\uFFFD';
+    ++p;
+    return;
+  }
+  if (cp >= 0x10000) {
+    cp -= 0x10000;
+    *o++ = static_cast<char16_t>(0xD800 + (cp >> 10));
+    *o++ = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+  } else {
+    *o++ = static_cast<char16_t>(cp);
+  }
+  p += len;
+}
+
+// Decodes UTF-8 to UTF-16 at `o` and returns the end of what it wrote. `o`
+// has room for as many units as `in` has bytes (UTF-16 never needs more);
+// with kReadAhead, 16 bytes after `in` may be read and `o` has room for 16
+// units more, so even short texts go through in blocks.
+//
+// Most text is ASCII: 16 or 8 bytes are widened at once and the units up
+// to the first byte above 0x7F kept; writing the rest of the block is
+// harmless, it is written over or left beyond the end.
+template <bool kReadAhead>
+char16_t* DecodeUtf8(std::string_view in, char16_t* o) {
+  const auto* p = reinterpret_cast<const unsigned char*>(in.data());
+  const auto* const end = p + in.size();
+  while (p < end) {
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    if (kReadAhead || end - p >= 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_unpacklo_epi8(v, zero));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 8), _mm_unpackhi_epi8(v, zero));
+      const auto high = static_cast<unsigned>(_mm_movemask_epi8(v));
+      const auto run = static_cast<ptrdiff_t>(high != 0 ? std::countr_zero(high) : 16);
+      if (run >= end - p) return o + (end - p);
+      p += run;
+      o += run;
+      if (run == 16) continue;
+    } else if (end - p >= 8) {
+      const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_unpacklo_epi8(v, zero));
+      const auto high = static_cast<unsigned>(_mm_movemask_epi8(v)) & 0xFFu;
+      const auto run = static_cast<ptrdiff_t>(high != 0 ? std::countr_zero(high) : 8);
+      p += run;
+      o += run;
+      if (run == 8) continue;
+    } else if (*p < 0x80) {
+      *o++ = static_cast<char16_t>(*p++);
+      continue;
+    }
+#else
+    if (*p < 0x80) {
+      *o++ = static_cast<char16_t>(*p++);
+      continue;
+    }
+#endif
+    DecodeSequence(p, end, o);
+  }
+  return o;
 }
 
 }  // namespace
 
-struct TMemoryDataSet::Column {
-  std::u16string name;
-  TFieldType type;
-  TFieldKind kind;
-  std::vector<uint64_t> nulls;  // bit set: the cell is null
-  std::vector<int64_t> ints;
-  std::vector<double> floats;
-  std::vector<uint8_t> bools;
-  std::vector<char16_t> text;
-  std::vector<char> bytes;
-  std::vector<uint32_t> ends;  // end offset of each record's text or bytes
+void TMemoryDataSet::TextArena::Reallocate(size_t units) {
+  auto grown = std::make_unique_for_overwrite<char16_t[]>(units);
+  if (FSize > 0) std::memcpy(grown.get(), FUnits.get(), FSize * sizeof(char16_t));
+  FUnits = std::move(grown);
+  FCapacity = units;
+}
 
-  bool IsNull(int64_t rec) const { return (nulls[rec >> 6] >> (rec & 63)) & 1u; }
-  void MarkNull(int64_t rec, bool isNull) {
-    uint64_t bit = uint64_t{1} << (rec & 63);
-    if (isNull) {
-      nulls[rec >> 6] |= bit;
-    } else {
-      nulls[rec >> 6] &= ~bit;
-    }
-  }
-  uint32_t Start(int64_t rec) const { return rec == 0 ? 0 : ends[rec - 1]; }
-  void CheckSize(size_t size) const {
-    if (size > kMaxColumnData) {
-      throw EDatabaseError(u"Field '" + name + u"' holds more than " +
-                           IntToStr(static_cast<int64_t>(kMaxColumnData)) +
-                           u" characters or bytes");
-    }
-  }
-};
+namespace {
+
+template <typename Storage>
+void TrimStorage(Storage& storage) {
+  if (storage.capacity() > storage.size() + storage.size() / 4 + 64) storage.shrink_to_fit();
+}
+
+}  // namespace
+
+void TMemoryDataSet::Column::TrimSlack() {
+  TrimStorage(nulls);
+  TrimStorage(ints);
+  TrimStorage(floats);
+  TrimStorage(bools);
+  TrimStorage(bytes);
+  TrimStorage(ends);
+  if (text.capacity() > text.size() + text.size() / 4 + 64) text.ShrinkToFit();
+}
+
+void TMemoryDataSet::Column::FailTooLarge() const {
+  throw EDatabaseError(u"Field '" + name + u"' holds more than " +
+                       IntToStr(static_cast<int64_t>(kMaxColumnData)) + u" characters or bytes");
+}
 
 class TMemoryDataSet::TMemoryField : public TField {
  public:
@@ -139,7 +174,6 @@ void TMemoryDataSet::AddField(std::u16string name, TFieldType type) {
 void TMemoryDataSet::Reserve(int64_t records) {
   auto n = static_cast<size_t>(records);
   for (auto& c : FColumns) {
-    c->nulls.reserve((n + 63) / 64);
     switch (c->kind) {
       case TFieldKind::fkInteger:
         c->ints.reserve(n);
@@ -165,32 +199,45 @@ void TMemoryDataSet::ReserveData(int32_t col, int64_t units) {
 }
 
 void TMemoryDataSet::Append() {
-  int64_t rec = FRecordCount;
-  for (auto& c : FColumns) {
-    if ((rec & 63) == 0) c->nulls.push_back(0);
-    c->MarkNull(rec, true);
-    switch (c->kind) {
-      case TFieldKind::fkInteger:
-        c->ints.push_back(0);
-        break;
-      case TFieldKind::fkFloat:
-        c->floats.push_back(0);
-        break;
-      case TFieldKind::fkBoolean:
-        c->bools.push_back(0);
-        break;
-      case TFieldKind::fkText:
-        c->ends.push_back(static_cast<uint32_t>(c->text.size()));
-        break;
-      case TFieldKind::fkBytes:
-        c->ends.push_back(static_cast<uint32_t>(c->bytes.size()));
-        break;
-      case TFieldKind::fkNone:
-        break;
-    }
-  }
+  for (int32_t col = 0; col < FieldCount(); ++col) AddNull(col);
   // Like an opened dataset, one that has records stands on the first.
   if (FRecordCount++ == 0) First();
+}
+
+void TMemoryDataSet::AddStringUtf8(int32_t col, std::string_view value) {
+  Column& c = *FColumns[col];
+  c.CheckSize(c.text.size() + value.size());
+  ++c.cells;
+  c.text.SetEnd(DecodeUtf8<false>(value, c.text.Room(value.size())));
+  c.ends.push_back(static_cast<uint32_t>(c.text.size()));
+}
+
+void TMemoryDataSet::AddStringUtf8ReadAhead(int32_t col, std::string_view value) {
+  Column& c = *FColumns[col];
+  c.CheckSize(c.text.size() + value.size());
+  ++c.cells;
+  c.text.SetEnd(DecodeUtf8<true>(value, c.text.Room(value.size() + kReadAhead)));
+  c.ends.push_back(static_cast<uint32_t>(c.text.size()));
+}
+
+void TMemoryDataSet::AddBytes(int32_t col, std::string_view value) {
+  Column& c = *FColumns[col];
+  c.CheckSize(c.bytes.size() + value.size());
+  ++c.cells;
+  c.bytes.insert(c.bytes.end(), value.begin(), value.end());
+  c.ends.push_back(static_cast<uint32_t>(c.bytes.size()));
+}
+
+void TMemoryDataSet::EndBulkRecords() {
+  if (FColumns.empty()) return;
+  const int64_t cells = FColumns.front()->cells;
+  for (const auto& c : FColumns) {
+    if (c->cells != cells) throw EDatabaseError(u"Columns differ in length");
+  }
+  for (const auto& c : FColumns) c->TrimSlack();
+  const bool wasEmpty = FRecordCount == 0;
+  FRecordCount = cells;
+  if (wasEmpty && FRecordCount > 0) First();
 }
 
 TMemoryDataSet::Column& TMemoryDataSet::Settable(int32_t col, TFieldKind kind,
@@ -212,7 +259,7 @@ void TMemoryDataSet::SetNull(int32_t col) {
   int64_t rec = FRecordCount - 1;
   c.MarkNull(rec, true);
   // Drop a text or blob set earlier, so the arena keeps no dead bytes.
-  if (c.kind == TFieldKind::fkText) c.text.resize(c.Start(rec));
+  if (c.kind == TFieldKind::fkText) c.text.Truncate(c.Start(rec));
   if (c.kind == TFieldKind::fkBytes) c.bytes.resize(c.Start(rec));
   if (!c.ends.empty()) c.ends[rec] = c.Start(rec);
 }
@@ -220,9 +267,10 @@ void TMemoryDataSet::SetNull(int32_t col) {
 void TMemoryDataSet::SetString(int32_t col, std::u16string_view value) {
   Column& c = Settable(col, TFieldKind::fkText, u"String");
   int64_t rec = FRecordCount - 1;
-  c.text.resize(c.Start(rec));
+  c.text.Truncate(c.Start(rec));
   c.CheckSize(c.text.size() + value.size());
-  c.text.insert(c.text.end(), value.begin(), value.end());
+  char16_t* room = c.text.Room(value.size());
+  c.text.SetEnd(std::copy(value.begin(), value.end(), room));
   c.ends[rec] = static_cast<uint32_t>(c.text.size());
   c.MarkNull(rec, false);
 }
@@ -230,10 +278,10 @@ void TMemoryDataSet::SetString(int32_t col, std::u16string_view value) {
 void TMemoryDataSet::SetStringUtf8(int32_t col, std::string_view value) {
   Column& c = Settable(col, TFieldKind::fkText, u"String");
   int64_t rec = FRecordCount - 1;
-  c.text.resize(c.Start(rec));
+  c.text.Truncate(c.Start(rec));
   // UTF-16 never needs more code units than UTF-8 has bytes.
   c.CheckSize(c.text.size() + value.size());
-  AppendUtf8(c.text, value);
+  c.text.SetEnd(DecodeUtf8<false>(value, c.text.Room(value.size())));
   c.ends[rec] = static_cast<uint32_t>(c.text.size());
   c.MarkNull(rec, false);
 }

@@ -6,9 +6,12 @@
 //
 // Building: AddField for every column, then per record Append and the
 // Set* calls for the cells that are not null (they address the record
-// appended last). Reading: through the TDataSet cursor and the fields.
+// appended last). Loaders that know their column kinds may instead add the
+// cells in bulk (Add*, then EndBulkRecords). Reading: through the TDataSet
+// cursor and the fields.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -50,6 +53,24 @@ class TMemoryDataSet : public TDataSet {
   void SetDateTime(int32_t col, double value);
   void SetBytes(int32_t col, std::string_view value);
 
+  // Bulk loading: the next cell of column `col`, one Add* call per column
+  // of each record and of the column's kind (unchecked: a loader decides
+  // the kinds once, from the fields it added). Nothing becomes a record
+  // before EndBulkRecords, which raises EDatabaseError "Columns differ in
+  // length" when the columns did not all get the same number of cells,
+  // and gives back storage reserved in excess.
+  void AddNull(int32_t col);
+  void AddStringUtf8(int32_t col, std::string_view value);
+  // The same when the kReadAhead bytes after `value` may be read too (it
+  // lies inside a larger buffer): short texts then decode in whole blocks.
+  static constexpr size_t kReadAhead = 16;
+  void AddStringUtf8ReadAhead(int32_t col, std::string_view value);
+  void AddInteger(int32_t col, int64_t value);
+  void AddFloat(int32_t col, double value);
+  void AddBoolean(int32_t col, bool value);
+  void AddBytes(int32_t col, std::string_view value);
+  void EndBulkRecords();
+
   // The locale AsString writes numbers and dates in (and text fields are
   // read as numbers and dates with).
   void SetFormatSettings(const TFormatSettings& fs) { FFormatSettings = fs; }
@@ -75,7 +96,80 @@ class TMemoryDataSet : public TDataSet {
 
  private:
   class TMemoryField;
-  struct Column;
+
+  // Texts and blobs are addressed by 32-bit end offsets: half the index
+  // memory of 64-bit ones, at the price of this limit per column.
+  static constexpr uint64_t kMaxColumnData = UINT32_MAX;
+
+  // The UTF-16 units of a text column, one record's after another. Unlike
+  // a vector it does not zero the room it makes: a cell is decoded straight
+  // into it and only what was written is kept.
+  class TextArena {
+   public:
+    const char16_t* data() const { return FUnits.get(); }
+    size_t size() const { return FSize; }
+    size_t capacity() const { return FCapacity; }
+    void reserve(size_t units) {
+      if (units > FCapacity) Reallocate(units);
+    }
+    // Room for `units` more after the end; SetEnd then keeps what was written.
+    char16_t* Room(size_t units) {
+      if (FCapacity - FSize < units) Reallocate(std::max(FSize + units, 2 * FCapacity));
+      return FUnits.get() + FSize;
+    }
+    void SetEnd(const char16_t* end) { FSize = static_cast<size_t>(end - FUnits.get()); }
+    // Only ever shortens.
+    void Truncate(size_t units) { FSize = std::min(FSize, units); }
+    void ShrinkToFit() {
+      if (FCapacity > FSize) Reallocate(FSize);
+    }
+
+   private:
+    void Reallocate(size_t units);
+
+    std::unique_ptr<char16_t[]> FUnits;
+    size_t FSize = 0;
+    size_t FCapacity = 0;
+  };
+
+  struct Column {
+    std::u16string name;
+    TFieldType type;
+    TFieldKind kind;
+    // Bit set: the cell is null. Words after the last null cell are left
+    // out, so a column without nulls costs nothing here.
+    std::vector<uint64_t> nulls;
+    std::vector<int64_t> ints;
+    std::vector<double> floats;
+    std::vector<uint8_t> bools;
+    TextArena text;
+    std::vector<char> bytes;
+    std::vector<uint32_t> ends;  // end offset of each record's text or bytes
+    int64_t cells = 0;           // records, and the cells added in bulk after them
+
+    bool IsNull(int64_t rec) const {
+      const auto word = static_cast<size_t>(rec >> 6);
+      return word < nulls.size() && ((nulls[word] >> (rec & 63)) & 1u);
+    }
+    void MarkNull(int64_t rec, bool isNull) {
+      const auto word = static_cast<size_t>(rec >> 6);
+      const uint64_t bit = uint64_t{1} << (rec & 63);
+      if (isNull) {
+        if (word >= nulls.size()) nulls.resize(word + 1);
+        nulls[word] |= bit;
+      } else if (word < nulls.size()) {
+        nulls[word] &= ~bit;
+      }
+    }
+    uint32_t Start(int64_t rec) const { return rec == 0 ? 0 : ends[rec - 1]; }
+    void CheckSize(size_t size) const {
+      if (size > kMaxColumnData) FailTooLarge();
+    }
+    [[noreturn]] void FailTooLarge() const;
+    // Gives back room a loader reserved or grew and did not fill, when it
+    // is more than a quarter of what is held.
+    void TrimSlack();
+  };
 
   Column& Settable(int32_t col, TFieldKind kind, std::u16string_view typeName);
   void MoveBy(int64_t distance);
@@ -88,5 +182,47 @@ class TMemoryDataSet : public TDataSet {
   bool FEof = true;
   TFormatSettings FFormatSettings;
 };
+
+inline void TMemoryDataSet::AddNull(int32_t col) {
+  Column& c = *FColumns[col];
+  c.MarkNull(c.cells++, true);
+  switch (c.kind) {
+    case TFieldKind::fkInteger:
+      c.ints.push_back(0);
+      break;
+    case TFieldKind::fkFloat:
+      c.floats.push_back(0);
+      break;
+    case TFieldKind::fkBoolean:
+      c.bools.push_back(0);
+      break;
+    case TFieldKind::fkText:
+      c.ends.push_back(static_cast<uint32_t>(c.text.size()));
+      break;
+    case TFieldKind::fkBytes:
+      c.ends.push_back(static_cast<uint32_t>(c.bytes.size()));
+      break;
+    case TFieldKind::fkNone:
+      break;
+  }
+}
+
+inline void TMemoryDataSet::AddInteger(int32_t col, int64_t value) {
+  Column& c = *FColumns[col];
+  ++c.cells;
+  c.ints.push_back(value);
+}
+
+inline void TMemoryDataSet::AddFloat(int32_t col, double value) {
+  Column& c = *FColumns[col];
+  ++c.cells;
+  c.floats.push_back(value);
+}
+
+inline void TMemoryDataSet::AddBoolean(int32_t col, bool value) {
+  Column& c = *FColumns[col];
+  ++c.cells;
+  c.bools.push_back(value ? 1 : 0);
+}
 
 }  // namespace rtfreport

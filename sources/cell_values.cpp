@@ -15,7 +15,7 @@ bool IsBlank(char ch) {
   return ch == ' ' || ch == '\t';
 }
 
-std::string_view TrimBlanks(std::string_view text) {
+inline std::string_view TrimBlanks(std::string_view text) {
   while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
   while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
   return text;
@@ -80,7 +80,48 @@ bool ParseInteger(std::string_view text, int64_t& value) {
   return ec == std::errc() && end == text.data() + text.size();
 }
 
+namespace {
+
+// Powers of ten that a double holds exactly (up to 1e22; 1e19 is enough).
+constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,
+                                        1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19};
+
+// Numbers as data files mostly write them: a sign, digits, "." and digits,
+// with digits that make an integer of at most 53 bits. That integer and the
+// power of ten are both exact doubles, and IEEE division rounds their
+// quotient correctly, so the result is the one from_chars gives. False for
+// any other shape, which then goes the long way.
+inline bool ParsePlainDecimal(std::string_view text, double& value) {
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  bool negative = false;
+  if (p < end && (*p == '-' || *p == '+')) negative = *p++ == '-';
+  uint64_t digits = 0;
+  const char* const first = p;
+  while (p < end && static_cast<unsigned char>(*p - '0') < 10) digits = digits * 10 + (*p++ - '0');
+  const ptrdiff_t whole = p - first;
+  ptrdiff_t fraction = 0;
+  if (p < end && *p == '.') {
+    const char* const point = ++p;
+    while (p < end && static_cast<unsigned char>(*p - '0') < 10) {
+      digits = digits * 10 + (*p++ - '0');
+    }
+    fraction = p - point;
+    if (fraction == 0) return false;
+  }
+  // 19 digits cannot overflow the integer (nor need a power past 1e22).
+  if (p != end || whole + fraction == 0 || whole + fraction > 19 || digits > (uint64_t{1} << 53)) {
+    return false;
+  }
+  const double magnitude = static_cast<double>(digits) / kExactPowersOfTen[fraction];
+  value = negative ? -magnitude : magnitude;
+  return true;
+}
+
+}  // namespace
+
 bool ParseNumber(std::string_view text, double& value) {
+  if (ParsePlainDecimal(text, value)) return true;
   bool plus = !text.empty() && text[0] == '+';
   if (plus) text.remove_prefix(1);
   // Only decimal notation: from_chars would also take "inf" and "nan".
@@ -132,67 +173,174 @@ bool ParseIsoDateTime(std::string_view text, double& value) {
   return true;
 }
 
+TCellReading CellReadingOf(TFieldType type) {
+  switch (FieldKindOf(type)) {
+    case TFieldKind::fkText:
+      return TCellReading::crText;
+    case TFieldKind::fkInteger:
+      return TCellReading::crInteger;
+    case TFieldKind::fkFloat:
+      return type == TFieldType::ftDate       ? TCellReading::crDate
+             : type == TFieldType::ftDateTime ? TCellReading::crDateTime
+                                              : TCellReading::crNumber;
+    case TFieldKind::fkBoolean:
+      return TCellReading::crBoolean;
+    case TFieldKind::fkBytes:
+      return TCellReading::crBytes;
+    case TFieldKind::fkNone:
+      break;
+  }
+  return TCellReading::crNone;
+}
+
+namespace {
+
+// A value read from a trimmed, non-empty cell text.
+struct CellValue {
+  int64_t integer = 0;
+  double number = 0;  // also dates
+  bool boolean = false;
+};
+
+// Reads `text` as `how` says (bytes go to `scratch`); the end of the
+// message when it is not a value of that kind, null when it is.
+const char16_t* ReadCellValue(TCellReading how, std::string_view text, std::string& scratch,
+                              CellValue& value) {
+  switch (how) {
+    case TCellReading::crInteger:
+      return ParseInteger(text, value.integer) ? nullptr : u" is not an integer";
+    case TCellReading::crNumber:
+      return ParseNumber(text, value.number) ? nullptr : u" is not a number";
+    case TCellReading::crDate:
+      return ParseIsoDate(text, value.number) ? nullptr : u" is not a date (YYYY-MM-DD)";
+    case TCellReading::crDateTime:
+      return ParseIsoDateTime(text, value.number)
+                 ? nullptr
+                 : u" is not a date and time (YYYY-MM-DDThh:mm:ss)";
+    case TCellReading::crBoolean:
+      return ParseBoolean(text, value.boolean) ? nullptr : u" is not a boolean";
+    case TCellReading::crBytes:
+      return DecodeBase64(text, scratch) ? nullptr : u" is not base64";
+    case TCellReading::crText:
+    case TCellReading::crNone:
+      break;
+  }
+  return u" cannot be stored in this column";
+}
+
+}  // namespace
+
 bool StoreCellText(TMemoryDataSet& dataSet, int32_t col, TFieldType type, std::string_view text,
                    std::string& scratch, std::u16string& reason) {
-  TFieldKind kind = FieldKindOf(type);
-  if (kind == TFieldKind::fkText) {
+  const TCellReading how = CellReadingOf(type);
+  if (how == TCellReading::crText) {
     dataSet.SetStringUtf8(col, text);
     return true;
   }
-  std::string_view value = TrimBlanks(text);
-  if (value.empty()) {
+  std::string_view trimmed = TrimBlanks(text);
+  if (trimmed.empty()) {
     dataSet.SetNull(col);
     return true;
   }
-  int64_t i = 0;
-  double d = 0;
-  bool b = false;
-  bool ok = false;
-  const char16_t* what = u" cannot be stored in this column";
-  switch (kind) {
-    case TFieldKind::fkInteger:
-      ok = ParseInteger(value, i);
-      what = u" is not an integer";
-      break;
-    case TFieldKind::fkFloat:
-      if (type == TFieldType::ftDate) {
-        ok = ParseIsoDate(value, d);
-        what = u" is not a date (YYYY-MM-DD)";
-      } else if (type == TFieldType::ftDateTime) {
-        ok = ParseIsoDateTime(value, d);
-        what = u" is not a date and time (YYYY-MM-DDThh:mm:ss)";
-      } else {
-        ok = ParseNumber(value, d);
-        what = u" is not a number";
-      }
-      break;
-    case TFieldKind::fkBoolean:
-      ok = ParseBoolean(value, b);
-      what = u" is not a boolean";
-      break;
-    case TFieldKind::fkBytes:
-      ok = DecodeBase64(value, scratch);
-      what = u" is not base64";
-      break;
-    default:
-      break;
-  }
-  if (!ok) {
-    reason = QuoteCell(value) + what;
+  CellValue value;
+  if (const char16_t* what = ReadCellValue(how, trimmed, scratch, value)) {
+    reason = QuoteCell(trimmed) + what;
     return false;
   }
-  switch (kind) {
-    case TFieldKind::fkInteger:
-      dataSet.SetInteger(col, i);
+  switch (how) {
+    case TCellReading::crInteger:
+      dataSet.SetInteger(col, value.integer);
       break;
-    case TFieldKind::fkFloat:
-      dataSet.SetFloat(col, d);
+    case TCellReading::crBoolean:
+      dataSet.SetBoolean(col, value.boolean);
       break;
-    case TFieldKind::fkBoolean:
-      dataSet.SetBoolean(col, b);
+    case TCellReading::crBytes:
+      dataSet.SetBytes(col, scratch);
       break;
     default:
-      dataSet.SetBytes(col, scratch);
+      dataSet.SetFloat(col, value.number);
+      break;
+  }
+  return true;
+}
+
+namespace {
+
+// ParseIsoDate without leaving this file: the same checks and the same
+// count of days as TryEncodeDate, for the column type read most often.
+inline bool ParseIsoDateInline(std::string_view text, double& value) {
+  int y, m, d;
+  if (!(text.size() == 10 && Digits(text, 0, 4, y) && text[4] == '-' && Digits(text, 5, 2, m) &&
+        text[7] == '-' && Digits(text, 8, 2, d))) {
+    return false;
+  }
+  static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  static constexpr int kBefore[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
+  if (y < 1 || m < 1 || m > 12 || d < 1) return false;
+  const bool leap = y % 4 == 0 && (y % 100 != 0 || y % 400 == 0);
+  if (d > kDays[m - 1] + (m == 2 && leap ? 1 : 0)) return false;
+  const int before = y - 1;
+  // Days from 0001-01-01 (day 1) to 1899-12-30.
+  constexpr int kDateDelta = 693594;
+  value = static_cast<double>(before * 365 + before / 4 - before / 100 + before / 400 +
+                              kBefore[m - 1] + (m > 2 && leap ? 1 : 0) + d - kDateDelta);
+  return true;
+}
+
+}  // namespace
+
+bool AddCellText(TMemoryDataSet& dataSet, int32_t col, TCellReading how, std::string_view text,
+                 std::string& scratch, std::u16string& reason) {
+  if (how == TCellReading::crText) {
+    dataSet.AddStringUtf8(col, text);
+    return true;
+  }
+  std::string_view trimmed = TrimBlanks(text);
+  if (trimmed.empty()) {
+    dataSet.AddNull(col);
+    return true;
+  }
+  // The shapes data files mostly hold, read without detours.
+  double number = 0;
+  switch (how) {
+    case TCellReading::crNumber:
+      if (ParsePlainDecimal(trimmed, number)) {
+        dataSet.AddFloat(col, number);
+        return true;
+      }
+      break;
+    case TCellReading::crDate:
+      if (ParseIsoDateInline(trimmed, number)) {
+        dataSet.AddFloat(col, number);
+        return true;
+      }
+      break;
+    case TCellReading::crBoolean:
+      if (trimmed == "true" || trimmed == "false") {
+        dataSet.AddBoolean(col, trimmed.size() == 4);
+        return true;
+      }
+      break;
+    default:
+      break;
+  }
+  CellValue value;
+  if (const char16_t* what = ReadCellValue(how, trimmed, scratch, value)) {
+    reason = QuoteCell(trimmed) + what;
+    return false;
+  }
+  switch (how) {
+    case TCellReading::crInteger:
+      dataSet.AddInteger(col, value.integer);
+      break;
+    case TCellReading::crBoolean:
+      dataSet.AddBoolean(col, value.boolean);
+      break;
+    case TCellReading::crBytes:
+      dataSet.AddBytes(col, scratch);
+      break;
+    default:
+      dataSet.AddFloat(col, value.number);
       break;
   }
   return true;

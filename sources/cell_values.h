@@ -33,6 +33,26 @@ bool ParseIsoDateTime(std::string_view text, double& value);
 bool StoreCellText(TMemoryDataSet& dataSet, int32_t col, TFieldType type, std::string_view text,
                    std::string& scratch, std::u16string& reason);
 
+// How the cells of a column are read, decided once per column so a loader
+// does not look at the field type again for every cell.
+enum class TCellReading : uint8_t {
+  crText,
+  crInteger,
+  crNumber,
+  crDate,
+  crDateTime,
+  crBoolean,
+  crBytes,
+  crNone,  // the type holds no values
+};
+TCellReading CellReadingOf(TFieldType type);
+
+// StoreCellText for a dataset built in bulk: the text becomes the next cell
+// of column `col` (TMemoryDataSet::AddNull and the like), read as `how`
+// says. Nothing is added when it returns false.
+bool AddCellText(TMemoryDataSet& dataSet, int32_t col, TCellReading how, std::string_view text,
+                 std::string& scratch, std::u16string& reason);
+
 // A cell text for a message: quoted, cut after 40 characters.
 std::u16string QuoteCell(std::string_view text);
 

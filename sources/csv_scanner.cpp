@@ -1,85 +1,105 @@
 #include "sources/csv_scanner.h"
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace rtfreport {
 
-namespace {
+uint64_t CsvScanner::BlockMask(size_t block) const {
+  const char* data = FData.data() + block;
+  const size_t count = std::min(kBlock, FData.size() - block);
+  uint64_t mask = 0;
+  size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i comma = _mm_set1_epi8(',');
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i lf = _mm_set1_epi8('\n');
+  for (; i + 16 <= count; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+    const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, comma), _mm_cmpeq_epi8(v, cr)),
+                                     _mm_cmpeq_epi8(v, lf));
+    mask |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(hit))) << i;
+  }
+#endif
+  for (; i < count; ++i) {
+    mask |= static_cast<uint64_t>(data[i] == ',' || data[i] == '\r' || data[i] == '\n') << i;
+  }
+  if (count < kBlock) mask |= uint64_t{1} << count;
+  return mask;
+}
 
-// The bytes that end a plain cell, looked up rather than compared in turn:
-// this loop is most of the time spent on a large file.
-constexpr std::array<bool, 256> kEndsPlainCell = [] {
-  std::array<bool, 256> table{};
-  table[','] = table['\r'] = table['\n'] = true;
-  return table;
-}();
+void CsvScanner::Resync() {
+  FSynced = true;
+  FBlock = FPos / kBlock * kBlock;
+  FMask = FBlock < FData.size() ? BlockMask(FBlock) & (~uint64_t{0} << (FPos - FBlock)) : 0;
+}
 
-}  // namespace
-
-bool CsvScanner::AtEnd() const {
-  for (size_t i = FPos; i < FData.size(); ++i) {
-    if (FData[i] != '\r' && FData[i] != '\n') return false;
+bool CsvScanner::NextBlock() {
+  FBlock += kBlock;
+  if (FBlock >= FData.size()) return false;
+  FMask = BlockMask(FBlock);
+  // An LF just used, after a CR that ended the block before.
+  if (FPos > FBlock) {
+    const size_t used = FPos - FBlock;
+    FMask = used >= kBlock ? 0 : FMask & (~uint64_t{0} << used);
   }
   return true;
 }
 
-void CsvScanner::Next(CsvCell& cell) {
+void CsvScanner::EndRecord(CsvCell& cell, size_t end) {
   const char* data = FData.data();
   const size_t size = FData.size();
-  cell.line = FLine;
-  cell.escaped = false;
-  if (FPos < size && data[FPos] == '"') {
-    // quoted -> '"' { any byte but '"' | '""' } '"'
-    const size_t start = ++FPos;
-    for (;;) {
-      const void* q = std::memchr(data + FPos, '"', size - FPos);
-      if (q == nullptr) {
-        throw CsvSyntaxError{cell.line, u"quoted cell is not closed"};
-      }
-      size_t at = static_cast<const char*>(q) - data;
-      for (size_t i = FPos; i < at; ++i) FLine += data[i] == '\n';
-      if (at + 1 < size && data[at + 1] == '"') {
-        cell.escaped = true;
-        FPos = at + 2;
-        continue;
-      }
-      cell.raw = FData.substr(start, at - start);
-      FPos = at + 1;
-      break;
-    }
-    if (FPos < size && data[FPos] != ',' && data[FPos] != '\r' && data[FPos] != '\n') {
-      throw CsvSyntaxError{FLine, u"unexpected text after a closing quote"};
-    }
-  } else {
-    // plain -> { any byte but ',' CR LF }
-    const size_t start = FPos;
-    while (FPos < size && !kEndsPlainCell[static_cast<unsigned char>(data[FPos])]) ++FPos;
-    cell.raw = FData.substr(start, FPos - start);
-  }
-  EndCell(cell);
-}
-
-// Consumes what follows a cell: a separator, or a record end.
-void CsvScanner::EndCell(CsvCell& cell) {
-  const size_t size = FData.size();
-  if (FPos < size && FData[FPos] == ',') {
-    ++FPos;
-    cell.last = false;
-    return;
-  }
   cell.last = true;
-  if (FPos < size && FData[FPos] == '\r') ++FPos;
-  if (FPos < size && FData[FPos] == '\n') ++FPos;
   ++FLine;
+  FPos = end;
+  if (FPos < size && data[FPos] == '\r') ++FPos;
+  if (FPos < size && data[FPos] == '\n') {
+    // After CR, the LF's end is still in the mask: the lowest one, unless
+    // it lies in the next block, where NextBlock leaves it out.
+    if (FPos++ != end && FSynced && FPos - 1 - FBlock < kBlock) FMask &= FMask - 1;
+  }
 }
 
-std::string_view CsvScanner::Text(const CsvCell& cell, std::string& scratch) {
-  if (!cell.escaped) return cell.raw;
+// quoted -> '"' { any byte but '"' | '""' } '"'
+void CsvScanner::NextQuoted(CsvCell& cell) {
+  const char* data = FData.data();
+  const size_t size = FData.size();
+  const size_t start = ++FPos;
+  for (;;) {
+    const void* q = std::memchr(data + FPos, '"', size - FPos);
+    if (q == nullptr) {
+      throw CsvSyntaxError{cell.line, u"quoted cell is not closed"};
+    }
+    size_t at = static_cast<const char*>(q) - data;
+    FLine += std::count(data + FPos, data + at, '\n');
+    if (at + 1 < size && data[at + 1] == '"') {
+      cell.escaped = true;
+      FPos = at + 2;
+      continue;
+    }
+    cell.raw = FData.substr(start, at - start);
+    FPos = at + 1;
+    break;
+  }
+  if (FPos < size && data[FPos] != ',' && data[FPos] != '\r' && data[FPos] != '\n') {
+    throw CsvSyntaxError{FLine, u"unexpected text after a closing quote"};
+  }
+}
+
+std::string_view CsvScanner::Unescape(std::string_view raw, std::string& scratch) {
   scratch.clear();
-  for (size_t i = 0; i < cell.raw.size(); ++i) {
-    scratch.push_back(cell.raw[i]);
-    if (cell.raw[i] == '"') ++i;  // the second quote of a pair
+  // Up to and with each quote, then past the second quote of its pair.
+  for (size_t from = 0; from < raw.size();) {
+    size_t quote = raw.find('"', from);
+    if (quote == std::string_view::npos) quote = raw.size() - 1;
+    scratch.append(raw, from, quote - from + 1);
+    from = quote + 2;
   }
   return scratch;
 }

@@ -12,4 +12,12 @@ std::string ReadFileBytes(const std::string& path) {
   return bytes;
 }
 
+TFileBytes::TFileBytes(const std::string& path) {
+  TFileStream file(FromUtf8(path), TFileMode::fmOpenRead);
+  const auto size = static_cast<size_t>(file.Size());
+  FBuffer.reset(new char[size == 0 ? 1 : size]);
+  file.ReadBuffer(FBuffer.get(), static_cast<int64_t>(size));
+  FView = std::string_view(FBuffer.get(), size);
+}
+
 }  // namespace rtfreport

@@ -1,10 +1,14 @@
 #include "sources/csv_source.h"
 
+#include <charconv>
+#include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "platform/date_time.h"
 #include "sources/base64.h"
+#include "sources/cell_values.h"
 #include "sources/data_source.h"
 #include "sources/source_error.h"
 #include "tests/support/test_support.h"
@@ -159,6 +163,167 @@ TEST(CsvSource, ErrorsNameFileLineAndCell) {
   }
 }
 
+// Cells that straddle the scanner's 64-byte blocks and the decoder's
+// 16-byte ones: each shape is moved through every offset of a block by a
+// plain cell in front of it, under each kind of line end. A short record
+// after it checks the line count.
+TEST(CsvSource, CellsAcrossBlockBoundaries) {
+  struct Shape {
+    std::string cells;
+    std::vector<std::u16string> texts;
+  } shapes[] = {
+      {"\"a,b\"\"c\r\nd\",Zo\xC3\xAB", {u"a,b\"c\r\nd", u"Zoë"}},
+      {"\"\",\"\"\"\"", {u"", u"\""}},
+      {"\"x\ny\nz\",", {u"x\ny\nz", u""}},
+      {"\xF0\x9F\x98\x80\xC3\xA9\xE2\x82\xAC,\xFF\xE2\x82",
+       {u"\U0001F600é€", u"\uFFFD\uFFFD\uFFFD"}},
+      {"0123456789abcdefghij,\"0123456789abcdefghij\"",
+       {u"0123456789abcdefghij", u"0123456789abcdefghij"}},
+  };
+  for (const char* end : {"\n", "\r\n", "\r"}) {
+    for (const auto& shape : shapes) {
+      const int64_t breaks = std::count(shape.cells.begin(), shape.cells.end(), '\n');
+      for (size_t shift = 0; shift < 80; ++shift) {
+        const std::string front(shift, 'p');
+        const std::string csv =
+            "P,A,B" + std::string(end) + front + "," + shape.cells + end + "q,\"r\",";
+        SCOPED_TRACE(testing::Message() << "shift " << shift << " end " << (end[0] == '\r')
+                                        << (end[1] == '\n') << ": " << shape.cells);
+        auto ds = Parse(csv);
+        const std::u16string p = FromUtf8(front);
+        EXPECT_EQ(Cells(*ds), (std::vector<std::vector<std::u16string>>{
+                                  {p, shape.texts[0], shape.texts[1]}, {u"q", u"r", u""}}));
+        EXPECT_THROW_MSG(Parse(csv + end + "s,t"), EDataSourceError,
+                         "t.csv:" + std::to_string(4 + breaks) + ":3: expected 3 cells, found 2");
+      }
+    }
+  }
+}
+
+// Numbers of the common shape take a quicker way than the general reader;
+// both must give the double from_chars gives, to the bit.
+TEST(CsvSource, NumbersReadExactly) {
+  std::vector<std::string> texts = {"0",
+                                    "-0",
+                                    "+0",
+                                    "0.0",
+                                    "-0.0",
+                                    ".5",
+                                    "-.5",
+                                    "+.25",
+                                    "8356.10",
+                                    "00012.50",
+                                    "1",
+                                    "-1",
+                                    "0.1",
+                                    "0.2",
+                                    "0.3",
+                                    "123456789012345678",
+                                    "1234567890123456789",
+                                    "9007199254740992",
+                                    "9007199254740993",
+                                    "9007199254740991.5",
+                                    "900719925474099.25",
+                                    "0.000000000000000000001",
+                                    "0.0000000000000000000001",
+                                    "0.00000000000000000000001",
+                                    "4503599627370497.5",
+                                    "1.7976931348623157",
+                                    "2.2250738585072014",
+                                    "99999.99",
+                                    "12345678901234567890",
+                                    "1.",
+                                    "1e3",
+                                    "-1.5E-3",
+                                    "0.30000000000000004"};
+  std::mt19937_64 random(7);
+  for (int i = 0; i < 20000; ++i) {
+    // Up to 19 digits with the point anywhere, sometimes signed.
+    std::string digits = std::to_string(random() % 10000000000000000000ull);
+    digits.resize(1 + random() % digits.size());
+    const size_t point = random() % (digits.size() + 1);
+    std::string text = (random() % 4 == 0 ? "-" : "") + digits.substr(0, point);
+    if (point < digits.size()) text += "." + digits.substr(point);
+    texts.push_back(text);
+  }
+  for (const auto& text : texts) {
+    SCOPED_TRACE(text);
+    double expected = 0;
+    const char* first = text.data() + (text[0] == '+' ? 1 : 0);
+    auto [end, ec] = std::from_chars(first, text.data() + text.size(), expected);
+    ASSERT_TRUE(ec == std::errc() && end == text.data() + text.size());
+    double value = 0;
+    ASSERT_TRUE(ParseNumber(text, value));
+    uint64_t bits = 0, expectedBits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    std::memcpy(&expectedBits, &expected, sizeof bits);
+    EXPECT_EQ(bits, expectedBits) << value << " vs " << expected;
+  }
+  // And through a whole file, where cells are views into it.
+  std::string csv = "N:number\n";
+  for (size_t i = 0; i < 300; ++i) csv += texts[i] + "\n";
+  auto ds = Parse(csv);
+  for (size_t i = 0; i < 300; ++i, ds->Next()) {
+    double value = 0;
+    ParseNumber(texts[i], value);
+    EXPECT_EQ(std::signbit(ds->Fields(0).AsFloat()), std::signbit(value)) << texts[i];
+    EXPECT_EQ(ds->Fields(0).AsFloat(), value) << texts[i];
+  }
+}
+
+// Dates in a file are read on a path of their own; it must agree with the
+// platform's date encoding on every day of years that test the leap rules,
+// and refuse what it refuses.
+TEST(CsvSource, DatesAgreeWithTheCalendar) {
+  std::string csv = "D:date\n";
+  std::vector<double> expected;
+  std::vector<std::string> refused;
+  for (int year : {1, 4, 100, 400, 1899, 1900, 2000, 2023, 2024, 2100, 9999}) {
+    for (int month = 0; month <= 13; ++month) {
+      for (int day = 0; day <= 32; ++day) {
+        char text[16];
+        std::snprintf(text, sizeof text, "%04d-%02d-%02d", year, month, day);
+        double value = 0;
+        if (TryEncodeDate(year, month, day, value)) {
+          csv += std::string(text) + "\n";
+          expected.push_back(value);
+        } else if (day % 3 == 0 || day >= 28 || month == 0 || month == 13) {
+          refused.push_back(text);
+        }
+      }
+    }
+  }
+  auto ds = Parse(csv);
+  ASSERT_EQ(ds->RecordCount(), static_cast<int64_t>(expected.size()));
+  for (double value : expected) {
+    EXPECT_EQ(ds->Fields(0).AsDateTime(), value);
+    ds->Next();
+  }
+  for (const auto& text : refused) {
+    EXPECT_THROW_MSG(Parse("D:date\n2001-01-01\n" + text + "\n"), EDataSourceError,
+                     "t.csv:3:1: \"" + text + "\" is not a date (YYYY-MM-DD)");
+  }
+}
+
+// The file is read in one pass, but a fault in the shape of the file is
+// still reported before a bad value that comes earlier.
+TEST(CsvSource, ShapeFaultsWinOverEarlierBadValues) {
+  struct Row {
+    const char* csv;
+    const char* message;
+  } rows[] = {
+      {"a:integer,b\nx,1\n2,3\n4\n", "t.csv:4:2: expected 2 cells, found 1"},
+      {"a:integer,b\nx,1,5\n", "t.csv:2:3: expected 2 cells, found 3"},
+      {"a:integer,b\nx,1\n\"4\"5,1\n", "t.csv:3:1: unexpected text after a closing quote"},
+      {"a:integer,b\nx,1\n2,\"3\n", "t.csv:3:2: quoted cell is not closed"},
+      {"a:integer,b\n1,1\nx,1\ny,2\n", "t.csv:3:1: \"x\" is not an integer"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.csv);
+    EXPECT_THROW_MSG(Parse(r.csv), EDataSourceError, r.message);
+  }
+}
+
 TEST(CsvSource, ChoosingTheLoaderByExtension) {
   test::ScratchDir dir;
   test::WriteFile(dir / "upper.CSV", "a\nx\n");
@@ -190,6 +355,25 @@ TEST(CsvSource, CompactStorage) {
   ds->Last();
   EXPECT_EQ(ds->Fields(2).AsString(), u"José Gómez");
   EXPECT_EQ(ds->Fields(5).AsFloat(), 19999 * 7 % 100000 + 0.25);
+
+  // Storage is sized from the first records; records that differ from
+  // them later must not leave it much bigger than what it holds (UTF-16
+  // units, an end offset per text and a double per number), either way.
+  for (bool longFirst : {false, true}) {
+    std::string skewed = "A,B:number\n";
+    int64_t units = 0;
+    for (int i = 0; i < 6000; ++i) {
+      const std::string text = (i < 2000) == longFirst ? std::string(60, 'x') : "x";
+      skewed += text + "," + std::to_string(i) + "\n";
+      units += static_cast<int64_t>(text.size());
+    }
+    auto skewedSet = Parse(skewed);
+    ASSERT_EQ(skewedSet->RecordCount(), 6000);
+    const int64_t held = 2 * units + 6000 * (4 + 8);
+    EXPECT_LE(skewedSet->MemoryUsed(), held + held / 4 + 1024) << longFirst;
+    skewedSet->Last();
+    EXPECT_EQ(skewedSet->Fields(0).AsString().size(), longFirst ? 1u : 60u);
+  }
 }
 
 }  // namespace

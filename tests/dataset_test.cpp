@@ -320,6 +320,130 @@ TEST(MemoryDataSetStorage, BuildingMistakesAreRefused) {
                    "Cannot add field 'Late' to a dataset that holds records");
 }
 
+// UTF-8 decoded one byte at a time, the plain way: a valid sequence gives
+// its code point, anything else one U+FFFD for its first byte.
+std::u16string ReferenceUtf8(std::string_view in) {
+  std::u16string out;
+  for (size_t i = 0; i < in.size();) {
+    const auto c = static_cast<unsigned char>(in[i]);
+    const size_t len = c < 0x80 ? 1 : c < 0xC0 ? 0 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : c < 0xF8 ? 4 : 0;
+    uint32_t cp = len == 1 ? c : c & (0x7F >> len);
+    bool ok = len > 0 && i + len <= in.size();
+    for (size_t k = 1; ok && k < len; ++k) {
+      const auto cc = static_cast<unsigned char>(in[i + k]);
+      ok = (cc & 0xC0) == 0x80;
+      cp = cp << 6 | (cc & 0x3F);
+    }
+    const uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+    ok = ok && cp >= least[len] && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF);
+    if (!ok) {
+      out += u'\uFFFD';
+      ++i;
+      continue;
+    }
+    if (cp >= 0x10000) {
+      out += static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
+      out += static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
+    } else {
+      out += static_cast<char16_t>(cp);
+    }
+    i += len;
+  }
+  return out;
+}
+
+// The decoder takes ASCII in blocks of 16 and 8 bytes; every kind of
+// sequence is put at every place around those blocks, and decoded by the
+// setter, the bulk adder and the bulk adder that may read past the text
+// (with bytes there that must not leak in).
+TEST(MemoryDataSetStorage, Utf8DecodingAtEveryOffset) {
+  const std::string sequences[] = {
+      "\xC3\xA9",     "\xE2\x82\xAC",     "\xF0\x9F\x98\x80", "\xFF",
+      "\xE2\x82",     "\xC0\xAF",         "\xED\xA0\x80",     "\xF4\x90\x80\x80",
+      "\xE0\x80\x80", "\xC3\xA9\xC3\xA9", "\x80\xBF",         ""};
+  const std::string trailer(TMemoryDataSet::kReadAhead, '\xC3');
+  TMemoryDataSet ds;
+  for (const char16_t* name : {u"Set", u"Add", u"Ahead"}) ds.AddField(name, TFieldType::ftString);
+  std::vector<std::string> texts;
+  for (const auto& sequence : sequences) {
+    for (size_t before = 0; before <= 34; ++before) {
+      for (size_t after : {0, 1, 7, 8, 9, 15, 16, 17}) {
+        texts.push_back(std::string(before, 'a') + sequence + std::string(after, 'b'));
+      }
+    }
+  }
+  for (const auto& text : texts) {
+    ds.AddStringUtf8(1, text);
+    const std::string padded = text + trailer;
+    ds.AddStringUtf8ReadAhead(2, std::string_view(padded).substr(0, text.size()));
+    ds.AddNull(0);
+  }
+  ds.EndBulkRecords();
+  for (size_t i = 0; i < texts.size(); ++i) {
+    ds.GotoBookmark(static_cast<TBookmark>(i));
+    ds.SetStringUtf8(0, texts[i]);  // the record appended last is the one set
+  }
+  ASSERT_EQ(ds.RecordCount(), static_cast<int64_t>(texts.size()));
+  for (size_t i = 0; i < texts.size(); ++i) {
+    ds.GotoBookmark(static_cast<TBookmark>(i));
+    const std::u16string expected = ReferenceUtf8(texts[i]);
+    SCOPED_TRACE(testing::Message() << "record " << i << " \"" << texts[i] << "\"");
+    EXPECT_EQ(ds.Fields(1).AsString(), expected);
+    EXPECT_EQ(ds.Fields(2).AsString(), expected);
+  }
+  ds.Last();
+  EXPECT_EQ(ds.Fields(0).AsString(), ReferenceUtf8(texts.back()));
+}
+
+TEST(MemoryDataSetStorage, BulkRecordsAndSetters) {
+  TMemoryDataSet ds;
+  ds.AddField(u"I", TFieldType::ftLargeint);
+  ds.AddField(u"F", TFieldType::ftFloat);
+  ds.AddField(u"B", TFieldType::ftBoolean);
+  ds.AddField(u"S", TFieldType::ftString);
+  ds.AddField(u"X", TFieldType::ftBlob);
+  // Nulls now and then, the last at record 130, to cross the words of the
+  // null bitmap and records past its last word.
+  const int kRecords = 200;
+  auto isNull = [](int rec, int col) { return rec <= 130 && (rec * 7 + col) % 5 == 0; };
+  for (int rec = 0; rec < kRecords; ++rec) {
+    auto cell = [&](int col, auto add) { isNull(rec, col) ? ds.AddNull(col) : add(); };
+    cell(0, [&] { ds.AddInteger(0, rec); });
+    cell(1, [&] { ds.AddFloat(1, rec + 0.5); });
+    cell(2, [&] { ds.AddBoolean(2, rec % 2 == 1); });
+    cell(3, [&] { ds.AddStringUtf8(3, "r" + std::to_string(rec)); });
+    cell(4, [&] { ds.AddBytes(4, std::string(rec % 3, '\0')); });
+  }
+  EXPECT_EQ(ds.RecordCount(), 0);  // not records before the end
+  ds.EndBulkRecords();
+  ASSERT_EQ(ds.RecordCount(), kRecords);
+  EXPECT_EQ(ds.RecNo(), 0);
+
+  // The setters go on from there: one more record, null but for one cell.
+  ds.Append();
+  ds.SetString(3, u"appended");
+  for (int rec = 0; rec <= kRecords; ++rec) {
+    ds.GotoBookmark(rec);
+    SCOPED_TRACE(testing::Message() << "record " << rec);
+    for (int col = 0; col < 5; ++col) {
+      const bool null = rec == kRecords ? col != 3 : isNull(rec, col);
+      EXPECT_EQ(ds.Fields(col).IsNull(), null) << col;
+    }
+    if (rec == kRecords) break;
+    // A null reads as 0 and false, which the expectations give for them too.
+    EXPECT_EQ(ds.Fields(0).AsInteger(), isNull(rec, 0) ? 0 : rec);
+    EXPECT_EQ(ds.Fields(1).AsFloat(), isNull(rec, 1) ? 0 : rec + 0.5);
+    EXPECT_EQ(ds.Fields(2).AsBoolean(), !isNull(rec, 2) && rec % 2 == 1);
+    EXPECT_EQ(ds.Fields(3).AsString(), isNull(rec, 3) ? u"" : u"r" + IntToStr(rec));
+    EXPECT_EQ(ds.Fields(4).AsBytes().size(), isNull(rec, 4) ? 0u : rec % 3u);
+  }
+  EXPECT_EQ(ds.Fields(3).AsString(), u"appended");
+
+  ds.AddInteger(0, 1);
+  EXPECT_THROW_MSG(ds.EndBulkRecords(), EDatabaseError, "Columns differ in length");
+  EXPECT_EQ(ds.RecordCount(), kRecords + 1);
+}
+
 TEST(FieldLookup, FindFieldAndFindFieldIndex) {
   TMemoryDataSet ds;
   for (const char16_t* name : {u"Name", u"City", u"name", u"(1)"}) {
