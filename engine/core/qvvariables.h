@@ -52,6 +52,8 @@ class TQvReportVariable {
   const std::u16string& Name() const { return FVarName; }
   // Sets the name without any check.
   void SetVarName(std::u16string VarName) { FVarName = std::move(VarName); }
+  // The same, reusing the name's storage (for pooled variables).
+  void AssignVarName(std::u16string_view VarName) { FVarName.assign(VarName); }
   // Renames the line too (a non-local variable); see the messages in the .cpp.
   void ChangeVarName(const std::u16string& NewVarName);
 

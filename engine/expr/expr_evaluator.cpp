@@ -89,13 +89,13 @@ TQvReportVariable* TQvExprEvaluator::NewLocalVariable() {
   return TakeVariable(true);
 }
 
-TQvReportVariable* TQvExprEvaluator::NewNamedVariable(const std::u16string& Name) {
+TQvReportVariable* TQvExprEvaluator::NewNamedVariable(std::u16string_view Name) {
   TQvReportVariable* var = TakeVariable(false);
-  var->SetVarName(Name);
+  var->AssignVarName(Name);
   return var;
 }
 
-TQvReportVariable* TQvExprEvaluator::NewConstant(int32_t Code, const std::u16string& Text) {
+TQvReportVariable* TQvExprEvaluator::NewConstant(int32_t Code, std::u16string_view Text) {
   TQvReportVariable* var = NewLocalVariable();
   switch (Code) {
     case kcNumber:
@@ -103,7 +103,7 @@ TQvReportVariable* TQvExprEvaluator::NewConstant(int32_t Code, const std::u16str
       var->SetDataType(qvdtNumber);
       break;
     case kcString:
-      var->SetAsString(Text.size() >= 2 ? Text.substr(1, Text.size() - 2) : std::u16string());
+      var->SetAsString(Text.size() >= 2 ? Text.substr(1, Text.size() - 2) : std::u16string_view());
       break;
     case kcBoolean:
       var->SetAsString(Text);

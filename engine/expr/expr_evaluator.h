@@ -75,10 +75,10 @@ class TQvExprEvaluator {
   // --- Operand objects -----------------------------------------------------
   TQvReportVariable* NewLocalVariable();
   // A view onto the report variable of that name (which need not exist).
-  TQvReportVariable* NewNamedVariable(const std::u16string& Name);
+  TQvReportVariable* NewNamedVariable(std::u16string_view Name);
   // A constant of code kcNumber, kcString (quotes included), kcBoolean or
   // kcDate as a local variable of that type.
-  TQvReportVariable* NewConstant(int32_t Code, const std::u16string& Text);
+  TQvReportVariable* NewConstant(int32_t Code, std::u16string_view Text);
   // The field of a field token (alias:field, alias.field, alias:(n));
   // EIllegalFunctionUse "... - dataset field F not found" when the alias or
   // the field does not exist.

@@ -98,19 +98,19 @@ void VUdORO::EvaluateBlock() {
         done = true;
         break;
       case cmVariable:
-        FCm.ReadRowContent(FRow);
-        FStack.push_back(ev.NewNamedVariable(FRow.Field));
+        FCm.ReadRowContent(FRowView);
+        FStack.push_back(ev.NewNamedVariable(FRowView.Field));
         break;
       case cmNumber:
       case cmBoolean:
       case cmDate:
-        FCm.ReadRowContent(FRow);
-        FStack.push_back(ev.NewConstant(id, FRow.Field));
+        FCm.ReadRowContent(FRowView);
+        FStack.push_back(ev.NewConstant(id, FRowView.Field));
         break;
       case cmString: {
-        FCm.ReadRowContent(FRow);
+        FCm.ReadRowContent(FRowView);
         TQvReportVariable* var = ev.NewLocalVariable();
-        var->SetAsString(FRow.Field);
+        var->SetAsString(FRowView.Field);
         var->SetDataType(qvdtString);
         FStack.push_back(var);
         break;
