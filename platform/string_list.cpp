@@ -8,16 +8,24 @@ int TStringList::Add(std::u16string text) { return AddObject(std::move(text), nu
 
 int TStringList::AddObject(std::u16string text, std::unique_ptr<TObject> object) {
   FItems.push_back(Item{std::move(text), std::move(object)});
+  NamesChanged();
   return Count() - 1;
 }
 
 void TStringList::Insert(int index, std::u16string text) {
   FItems.insert(FItems.begin() + index, Item{std::move(text), nullptr});
+  NamesChanged();
 }
 
-void TStringList::Delete(int index) { FItems.erase(FItems.begin() + index); }
+void TStringList::Delete(int index) {
+  FItems.erase(FItems.begin() + index);
+  NamesChanged();
+}
 
-void TStringList::Clear() { FItems.clear(); }
+void TStringList::Clear() {
+  FItems.clear();
+  NamesChanged();
+}
 
 int TStringList::IndexOf(std::u16string_view text) const {
   for (int i = 0; i < Count(); ++i)
@@ -26,13 +34,21 @@ int TStringList::IndexOf(std::u16string_view text) const {
 }
 
 int TStringList::IndexOfName(std::u16string_view name) const {
+  if (FLookupVersion == FNamesVersion && name == FLookupName) return FLookupIndex;
+  int found = -1;
   for (int i = 0; i < Count(); ++i) {
     const std::u16string& t = FItems[i].text;
     size_t eq = t.find(u'=');
     if (eq == std::u16string::npos || eq == 0) continue;
-    if (SameText(std::u16string_view(t).substr(0, eq), name)) return i;
+    if (SameText(std::u16string_view(t).substr(0, eq), name)) {
+      found = i;
+      break;
+    }
   }
-  return -1;
+  FLookupName.assign(name);
+  FLookupIndex = found;
+  FLookupVersion = FNamesVersion;
+  return found;
 }
 
 std::u16string TStringList::Names(int index) const {
@@ -58,6 +74,8 @@ std::u16string_view TStringList::ValueViewFromIndex(int index) const {
 
 void TStringList::SetNameValue(int index, std::u16string_view name, std::u16string_view value) {
   std::u16string& t = FItems[index].text;
+  const size_t eq = t.find(u'=');
+  if (eq == std::u16string::npos || std::u16string_view(t).substr(0, eq) != name) NamesChanged();
   t.assign(name);
   t += u'=';
   t += value;

@@ -3,6 +3,7 @@
 // compared without regard to case.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -25,7 +26,10 @@ class TStringList {
 
   int Count() const { return static_cast<int>(FItems.size()); }
   const std::u16string& Strings(int index) const { return FItems[index].text; }
-  void SetStrings(int index, std::u16string text) { FItems[index].text = std::move(text); }
+  void SetStrings(int index, std::u16string text) {
+    FItems[index].text = std::move(text);
+    NamesChanged();
+  }
   TObject* Objects(int index) const { return FItems[index].object.get(); }
   // Replaces (and frees) the object attached to a line.
   void SetObject(int index, std::unique_ptr<TObject> object) {
@@ -57,7 +61,16 @@ class TStringList {
     std::u16string text;
     std::unique_ptr<TObject> object;
   };
+  // Any change that may move or rename a line forgets the remembered look-up.
+  void NamesChanged() { ++FNamesVersion; }
+
   std::vector<Item> FItems;
+  // IndexOfName's last answer: report variables look the same name up
+  // several times per record.
+  uint64_t FNamesVersion = 0;
+  mutable uint64_t FLookupVersion = ~uint64_t{0};
+  mutable std::u16string FLookupName;
+  mutable int FLookupIndex = -1;
 };
 
 }  // namespace rtfreport
