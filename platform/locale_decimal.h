@@ -35,5 +35,9 @@ void RoundRec(TFloatRec& rec, int count);
 // The rounding of the number conversions: at most `precision` significant
 // digits and at most `decimals` digits after the point.
 TFloatRec FloatToDecimal(long double value, int precision, int decimals);
+// The number `rec` spells, correctly rounded, where one exact operation
+// gives it (its digits times or over a power of ten up to 10^27): what
+// reading its text gives. False for other records.
+bool DecimalToFloat(const TFloatRec& rec, long double& value);
 
 }  // namespace rtfreport

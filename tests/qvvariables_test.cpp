@@ -1,6 +1,10 @@
 #include "engine/core/qvvariables.h"
 
+#include <cmath>
+#include <random>
+
 #include "engine/core/vudoro.h"
+#include "platform/float_text.h"
 #include "platform/locale_settings.h"
 #include "tests/support/test_support.h"
 
@@ -24,6 +28,36 @@ TEST_F(Variables, CreateVarChecksTheUntrimmedNameAndStoresItTrimmed) {
                    "Can't add report variable X - variable already exists");
   EXPECT_THROW_MSG(report.CreateVar(u"x", 1.0), EIOError,
                    "Can't add report variable x - variable already exists");
+}
+
+// A number stored in a variable is read back without converting its text
+// again; the value must be the text's, exactly, and a line changed by other
+// means must be read anew.
+TEST_F(Variables, NumbersReadBackAsTheirStoredText) {
+  report.CreateVar(u"total", 0.0);
+  TQvReportVariable& total = report.VarByName(u"total");
+  std::mt19937_64 random(3);
+  for (int i = 0; i < 20000; ++i) {
+    long double value;
+    switch (i % 3) {
+      case 0:  // sums of cents
+        value = static_cast<long double>(static_cast<int64_t>(random() % 10000000000)) / 100;
+        break;
+      case 1:  // anything a double holds
+        value = std::ldexp(static_cast<long double>(random() % (uint64_t{1} << 53)),
+                           static_cast<int>(random() % 200) - 120);
+        break;
+      default:  // long double sums past 15 digits
+        value = static_cast<long double>(random()) / 7;
+        break;
+    }
+    if (random() % 2) value = -value;
+    total.SetAsFloat(value);
+    const long double expected = StrToFloat(list().ValueFromIndex(0), report.FormatSettings());
+    ASSERT_EQ(total.AsFloat(), expected) << ToUtf8(list().Strings(0));
+  }
+  list().SetStrings(0, u"total=12.5");
+  EXPECT_EQ(total.AsFloat(), 12.5L);
 }
 
 TEST_F(Variables, StoredFormsOfEveryType) {

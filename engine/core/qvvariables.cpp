@@ -1,5 +1,7 @@
 #include "engine/core/qvvariables.h"
 
+#include "platform/locale_decimal.h"
+
 #include "engine/core/qvbasereport.h"
 #include "platform/date_text.h"
 #include "platform/float_text.h"
@@ -71,7 +73,11 @@ bool Blank(std::u16string_view s) {
 }  // namespace
 
 std::u16string TQvReportVariable::StoredNumber(long double value, const TFormatSettings& fs) {
-  std::u16string text = FloatToStrF(value, TFloatFormat::ffGeneral, 15, 0, fs);
+  return StoredDigits(FloatToDecimal(value, 15, 9999), fs);
+}
+
+std::u16string TQvReportVariable::StoredDigits(const TFloatRec& digits, const TFormatSettings& fs) {
+  std::u16string text = DecimalToStrF(digits, TFloatFormat::ffGeneral, 15, 0, fs);
   if (fs.DecimalSeparator != u'.') {
     size_t at = text.find(fs.DecimalSeparator);
     if (at != std::u16string::npos) text[at] = u'.';
@@ -213,9 +219,18 @@ void TQvReportVariable::SetAsString(std::u16string_view value) {
 
 long double TQvReportVariable::AsFloat() const {
   // Read in place: accumulators read their line on every record.
-  const std::u16string_view stored =
-      FLocal ? std::u16string_view(FLocalValue)
-             : FOwnerBaseReport->VarList().ValueViewFromIndex(LineIndex(u"Get variable"));
+  std::u16string_view stored;
+  if (FLocal) {
+    stored = FLocalValue;
+  } else {
+    const TQvVarList& list = FOwnerBaseReport->VarList();
+    const int i = LineIndex(u"Get variable");
+    stored = list.ValueViewFromIndex(i);
+    const TQvVarListObject* rec = list.Record(i);
+    if (rec != nullptr && rec->FHasNumber && FmtSett().DecimalSeparator == u'.' &&
+        stored == rec->FNumberText)
+      return rec->FNumber;
+  }
   if (Blank(stored)) return StrToFloat(u"0", FmtSett());
   if (FmtSett().DecimalSeparator == u'.') return StrToFloat(stored, FmtSett());
   std::u16string value(stored);
@@ -225,7 +240,16 @@ long double TQvReportVariable::AsFloat() const {
 }
 
 void TQvReportVariable::SetAsFloat(long double value) {
-  Store(StoredNumber(value, FmtSett()), qvdtNumber);
+  const TFloatRec digits = FloatToDecimal(value, 15, 9999);
+  Store(StoredDigits(digits, FmtSett()), qvdtNumber);
+  if (FLocal || FmtSett().DecimalSeparator != u'.') return;
+  // Remember what the stored text reads as, for the next AsFloat.
+  TQvVarList& list = FOwnerBaseReport->VarList();
+  const int i = LineIndex(u"Set variable");
+  TQvVarListObject* rec = list.Record(i);
+  if (rec == nullptr) return;
+  rec->FHasNumber = DecimalToFloat(digits, rec->FNumber);
+  if (rec->FHasNumber) rec->FNumberText.assign(list.ValueViewFromIndex(i));
 }
 
 int64_t TQvReportVariable::AsInteger() const {

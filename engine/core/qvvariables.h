@@ -12,6 +12,7 @@
 #include "engine/core/conscom.h"
 #include "platform/date_time.h"
 #include "platform/format_settings.h"
+#include "platform/locale_decimal.h"
 #include "platform/string_list.h"
 
 namespace rtfreport {
@@ -23,6 +24,12 @@ class TQvVarListObject : public TObject {
  public:
   explicit TQvVarListObject(TQvDataType type = qvdtUnknown) : FDataType(type) {}
   TQvDataType FDataType;
+  // The number the line's value was known to read as when it was stored:
+  // while the text is still FNumberText, reading it back needs no
+  // conversion (an accumulator reads and writes its line on every record).
+  std::u16string FNumberText;
+  long double FNumber = 0;
+  bool FHasNumber = false;
 };
 
 class TQvVarList : public TStringList {
@@ -31,6 +38,10 @@ class TQvVarList : public TStringList {
   TQvDataType DataType(int index) const;
   // Attaches a record when the line has none.
   void SetDataType(int index, TQvDataType type);
+  // The record attached to line `index`, or null.
+  TQvVarListObject* Record(int index) const {
+    return static_cast<TQvVarListObject*>(Objects(index));
+  }
   // Replaces the lines with copies of `source`'s, each with its own copy of
   // the data type record.
   void Assign(const TQvVarList& source);
@@ -80,6 +91,8 @@ class TQvReportVariable {
 
   // Stored forms shared with the report's CreateVar.
   static std::u16string StoredNumber(long double value, const TFormatSettings& fs);
+  // The same for a number already rounded to the 15 digits stored.
+  static std::u16string StoredDigits(const TFloatRec& digits, const TFormatSettings& fs);
   static std::u16string StoredDate(TDateTime value);
   static std::u16string StoredDateTime(TDateTime value);
   static std::u16string StoredBoolean(bool value, std::u16string_view trueValue,
