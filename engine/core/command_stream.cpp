@@ -14,11 +14,6 @@ namespace {
 // Room for a small template before the first reallocation.
 constexpr size_t kInitialCapacity = 1000;
 
-const std::u16string& EmptyString() {
-  static const std::u16string empty;
-  return empty;
-}
-
 // The stored block number is 16 bits wide; a larger one would silently name
 // another block, so it is refused.
 int16_t BlockNumberToShort(int32_t BlockNumber) {
@@ -154,30 +149,8 @@ void TQvCommandStream::WriteCommandTrailer() {
   FCmPos = FPosition;
 }
 
-void TQvCommandStream::ReadCommandHeader() {
-  FCmLastFpnt = Fpnt;
-  if (Size() - FPosition < CmHeaderSize) {
-    // Nothing more to read: behave as the end of the stream.
-    FPosition = Size();
-    FCmLastId = cmEnd;
-    FCmSkip = 0;
-    return;
-  }
-  // The whole header is there: read it without a check per field.
-  const auto at = static_cast<size_t>(FPosition);
-  FCmLastId = GetInt32(FBytes, at);
-  Fpnt = GetInt32(FBytes, at + CmIntSize);
-  FCmSkip = GetInt32(FBytes, at + 2 * CmIntSize);
-  FPosition += CmHeaderSize;
-}
-
 void TQvCommandStream::ReadCommandTrailer() {
   FCmPos = ReadInt32();
-}
-
-void TQvCommandStream::SkipCommand() {
-  // Only forward and never past the end, whatever the skip value says.
-  if (FCmSkip > 0) FPosition += std::min(FCmSkip, Size() - FPosition);
 }
 
 void TQvCommandStream::JumpTo(int32_t Offset) {
@@ -193,10 +166,6 @@ int32_t TQvCommandStream::AddCmString(std::u16string Text) {
   return static_cast<int32_t>(FCmStrings.size()) - 1;
 }
 
-const std::u16string& TQvCommandStream::CmString(int32_t Index) const {
-  if (Index < 0 || Index >= CmStringCount()) return EmptyString();
-  return *FCmStringIndex[static_cast<size_t>(Index)];
-}
 
 // --- Typed writers and readers -------------------------------------------------
 

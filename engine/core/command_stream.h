@@ -15,6 +15,7 @@
 // seeks and skips stay inside the bytes.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -98,18 +99,40 @@ class TQvCommandStream {
   // --- Primitives ------------------------------------------------------------
   void WriteCommandHeader(int32_t Id, int32_t PayloadSize, int32_t Position);
   void WriteCommandTrailer();
-  void ReadCommandHeader();
+  void ReadCommandHeader() {
+    // Inline: the execution pass reads one header per command.
+    FCmLastFpnt = Fpnt;
+    if (Size() - FPosition < CmHeaderSize) {
+      // Nothing more to read: behave as the end of the stream.
+      FPosition = Size();
+      FCmLastId = cmEnd;
+      FCmSkip = 0;
+      return;
+    }
+    const auto at = static_cast<size_t>(FPosition);
+    FCmLastId = Int32At(at);
+    Fpnt = Int32At(at + CmIntSize);
+    FCmSkip = Int32At(at + 2 * CmIntSize);
+    FPosition += CmHeaderSize;
+  }
   void ReadCommandTrailer();
   // Passes over the payload and back-link of the record whose header was
   // just read.
-  void SkipCommand();
+  void SkipCommand() {
+    // Only forward and never past the end, whatever the skip value says.
+    if (FCmSkip > 0) FPosition += std::min(FCmSkip, Size() - FPosition);
+  }
   // Goes to the record starting at `Offset` and reads its header.
   void JumpTo(int32_t Offset);
 
   int32_t AddCmString(std::u16string Text);
   std::u16string GetCmString(int32_t Index) const { return CmString(Index); }
   // The same without a copy; a reference to an empty string when out of range.
-  const std::u16string& CmString(int32_t Index) const;
+  // Inline: every printed value reads several.
+  const std::u16string& CmString(int32_t Index) const {
+    if (static_cast<uint32_t>(Index) >= FCmStringIndex.size()) return FEmptyString;
+    return *FCmStringIndex[static_cast<size_t>(Index)];
+  }
   int32_t CmStringCount() const { return static_cast<int32_t>(FCmStringIndex.size()); }
 
   // --- Typed writers and readers ---------------------------------------------
@@ -205,6 +228,15 @@ class TQvCommandStream {
   template <typename TContent>
   void ReadContentNumbers(TContent& Content);
 
+  // The little-endian 32-bit number at byte `at` (the caller checked the
+  // bounds).
+  int32_t Int32At(size_t at) const {
+    const auto* p = reinterpret_cast<const unsigned char*>(FBytes.data()) + at;
+    return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+                                static_cast<uint32_t>(p[2]) << 16 |
+                                static_cast<uint32_t>(p[3]) << 24);
+  }
+
   int32_t& Fpnt;
   std::string FBytes;
   int32_t FPosition = 0;
@@ -213,6 +245,7 @@ class TQvCommandStream {
   // the execution pass does several times per printed value.
   std::deque<std::u16string> FCmStrings;
   std::vector<const std::u16string*> FCmStringIndex;
+  const std::u16string FEmptyString;
   bool FOpen = false;
   int32_t FCmPos = 0;
   int32_t FCmLastId = cmStart;

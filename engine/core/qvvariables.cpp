@@ -241,15 +241,19 @@ long double TQvReportVariable::AsFloat() const {
 
 void TQvReportVariable::SetAsFloat(long double value) {
   const TFloatRec digits = FloatToDecimal(value, 15, 9999);
-  Store(StoredDigits(digits, FmtSett()), qvdtNumber);
-  if (FLocal || FmtSett().DecimalSeparator != u'.') return;
-  // Remember what the stored text reads as, for the next AsFloat.
+  std::u16string text = StoredDigits(digits, FmtSett());
+  if (FLocal) {
+    Store(std::move(text), qvdtNumber);
+    return;
+  }
   TQvVarList& list = FOwnerBaseReport->VarList();
   const int i = LineIndex(u"Set variable");
+  list.SetNameValue(i, FVarName, text);
+  list.SetDataType(i, qvdtNumber);
+  // Remember what the stored text reads as, for the next AsFloat.
   TQvVarListObject* rec = list.Record(i);
-  if (rec == nullptr) return;
-  rec->FHasNumber = DecimalToFloat(digits, rec->FNumber);
-  if (rec->FHasNumber) rec->FNumberText.assign(list.ValueViewFromIndex(i));
+  rec->FHasNumber = FmtSett().DecimalSeparator == u'.' && DecimalToFloat(digits, rec->FNumber);
+  if (rec->FHasNumber) rec->FNumberText.assign(text);
 }
 
 int64_t TQvReportVariable::AsInteger() const {
