@@ -233,10 +233,17 @@ class TDateTimeWriter {
 
 std::u16string FormatDateTime(std::u16string_view picture, TDateTime value,
                               const TFormatSettings& fs) {
-  TTextBuffer out;
-  TDateTimeWriter writer(value, fs, out);
+  std::u16string out;
+  FormatDateTime(out, picture, value, fs);
+  return out;
+}
+
+void FormatDateTime(std::u16string& out, std::u16string_view picture, TDateTime value,
+                    const TFormatSettings& fs) {
+  TTextBuffer text;
+  TDateTimeWriter writer(value, fs, text);
   writer.Append(picture.empty() ? std::u16string_view(u"c") : picture);
-  return out.Str();
+  text.AssignTo(out);
 }
 
 std::u16string DateToStr(TDateTime value, const TFormatSettings& fs) {

@@ -26,6 +26,9 @@ namespace rtfreport {
 // Anything else is copied. An empty picture means "c".
 std::u16string FormatDateTime(std::u16string_view picture, TDateTime value,
                               const TFormatSettings& fs);
+// The same into `out`, reusing its storage.
+void FormatDateTime(std::u16string& out, std::u16string_view picture, TDateTime value,
+                    const TFormatSettings& fs);
 
 std::u16string DateToStr(TDateTime value, const TFormatSettings& fs);
 std::u16string TimeToStr(TDateTime value, const TFormatSettings& fs);

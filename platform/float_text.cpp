@@ -159,6 +159,13 @@ std::u16string FloatToStrF(long double value, TFloatFormat format, int precision
 
 std::u16string DecimalToStrF(TFloatRec rec, TFloatFormat format, int precision, int digits,
                              const TFormatSettings& fs) {
+  std::u16string out;
+  DecimalToStrF(out, rec, format, precision, digits, fs);
+  return out;
+}
+
+void DecimalToStrF(std::u16string& out, TFloatRec rec, TFloatFormat format, int precision,
+                   int digits, const TFormatSettings& fs) {
   precision = std::clamp(precision, 1, kMaxFloatDigits);
   if (DecimalStyle(format)) {
     digits = std::clamp(digits, 0, kMaxFloatDigits);
@@ -169,9 +176,9 @@ std::u16string DecimalToStrF(TFloatRec rec, TFloatFormat format, int precision, 
   const int decimals = DecimalStyle(format) ? digits : 9999;
   const long keep = std::min<long>(precision, static_cast<long>(rec.Exponent) + decimals);
   RoundRec(rec, static_cast<int>(keep));
-  TTextBuffer out;
-  AddFloat(out, rec, format, precision, digits, fs);
-  return out.Str();
+  TTextBuffer text;
+  AddFloat(text, rec, format, precision, digits, fs);
+  text.AssignTo(out);
 }
 
 std::u16string FloatToStr(long double value, const TFormatSettings& fs) {

@@ -24,6 +24,9 @@ std::u16string FloatToStrF(long double value, TFloatFormat format, int precision
 // digits): what FloatToStrF writes for a value whose FloatToRec is `rec`.
 std::u16string DecimalToStrF(TFloatRec rec, TFloatFormat format, int precision, int digits,
                              const TFormatSettings& fs);
+// The same into `out`, reusing its storage.
+void DecimalToStrF(std::u16string& out, TFloatRec rec, TFloatFormat format, int precision,
+                   int digits, const TFormatSettings& fs);
 // General form with 15 significant digits: "1234.5", "1E20", "1.5E-5".
 std::u16string FloatToStr(long double value, const TFormatSettings& fs);
 // Like FloatToStrF for a currency amount: the value is first taken to four

@@ -33,6 +33,13 @@ class TTextBuffer {
   }
   bool Empty() const { return FLength == 0 && FHeap.empty(); }
   std::u16string Str() const { return FSpilled ? FHeap : std::u16string(FInline, FLength); }
+  // The same into an existing string, reusing its storage.
+  void AssignTo(std::u16string& out) const {
+    if (FSpilled)
+      out = FHeap;
+    else
+      out.assign(FInline, FLength);
+  }
 
  private:
   static constexpr size_t kInline = 80;

@@ -66,8 +66,8 @@ bool FormatNumberDigits(const TQvBaseRTFReport& Report, const TFloatRec& Digits,
   const TQvBaseFormatIDs* row = FormatRow(Format.fmtnumber);
   if (row == nullptr || !row->isfloat) return false;
   const int precision = std::clamp(Format.precision, 1, 18);
-  Text = DecimalToStrF(Digits, row->floatformat, precision,
-                       ClampedDigits(row->floatformat, Format.decimals), Report.FormatSettings());
+  DecimalToStrF(Text, Digits, row->floatformat, precision,
+                ClampedDigits(row->floatformat, Format.decimals), Report.FormatSettings());
   if (!Text.empty() && (Text.front() <= u' ' || Text.back() <= u' ')) Text = Trim(Text);
   if (Report.Options().Contains(qoNumericFormatClearZero) && TQvBaseReport::ZeroOut(Text)) {
     Text.clear();

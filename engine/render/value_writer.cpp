@@ -172,7 +172,7 @@ const std::u16string& TQvValueWriter::Picture(const TQvFieldFormat& Format) {
 }
 
 std::u16string_view TQvValueWriter::FormatDate(TDateTime Value, const TQvFieldFormat& Format) {
-  FText = FormatDateTime(Picture(Format), Value, FReport.FormatSettings());
+  FormatDateTime(FText, Picture(Format), Value, FReport.FormatSettings());
   return FText;
 }
 
@@ -197,7 +197,7 @@ const std::u16string& TQvValueWriter::BooleanText(std::u16string_view Value) con
 void TQvValueWriter::WritePlain(std::u16string_view Text, std::u16string_view Trailing) {
   FBuf.assign(FLangPrefix);
   AppendTxt2Rtf(FBuf, Text, FReport.CodePage(), FReport.UnicodeByDefault());
-  FReport.CodePage().EncodeAppend(Trailing, FBuf);
+  if (!Trailing.empty()) FReport.CodePage().EncodeAppend(Trailing, FBuf);
   FOut->WriteBuffer(FBuf.data(), static_cast<int64_t>(FBuf.size()));
 }
 
