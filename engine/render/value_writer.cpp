@@ -172,7 +172,16 @@ const std::u16string& TQvValueWriter::Picture(const TQvFieldFormat& Format) {
 }
 
 std::u16string_view TQvValueWriter::FormatDate(TDateTime Value, const TQvFieldFormat& Format) {
-  FormatDateTime(FText, Picture(Format), Value, FReport.FormatSettings());
+  const std::u16string& picture = Picture(Format);
+  if (!FPictureSeen || picture != FPreparedPicture) {
+    FPictureNumeric = FNumericPicture.Prepare(picture);
+    FPreparedPicture = picture;
+    FPictureSeen = true;
+  }
+  if (FPictureNumeric)
+    FNumericPicture.Format(FText, Value, FReport.FormatSettings());
+  else
+    FormatDateTime(FText, picture, Value, FReport.FormatSettings());
   return FText;
 }
 

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "engine/core/conscom.h"
+#include "platform/date_picture.h"
 #include "platform/date_time.h"
 
 namespace rtfreport {
@@ -79,6 +80,11 @@ class TQvValueWriter {
   int32_t FLiteralPictureIndex = -1;  // pool entry FLiteralPicture comes from
   std::u16string FLiteralPicture;
   std::u16string FPicture;  // a picture read from a variable
+  // The last date picture printed with, prepared when it has numbers only.
+  std::u16string FPreparedPicture;
+  bool FPictureSeen = false;
+  bool FPictureNumeric = false;
+  TNumericDatePicture FNumericPicture;
 };
 
 }  // namespace rtfreport

@@ -1,0 +1,94 @@
+#include "platform/date_picture.h"
+
+#include <charconv>
+
+namespace rtfreport {
+
+namespace {
+
+char16_t AsciiUpper(char16_t ch) {
+  return ch >= u'a' && ch <= u'z' ? ch - 32 : ch;
+}
+
+bool IsAsciiLetter(char16_t ch) {
+  return AsciiUpper(ch) >= u'A' && AsciiUpper(ch) <= u'Z';
+}
+
+// As FormatDateTime writes numbers: at least `minDigits` characters, zeros
+// in front (a minus sign counts as one).
+void AddNumber(std::u16string& out, int value, int minDigits) {
+  char buf[16];
+  const auto res = std::to_chars(buf, buf + sizeof buf, value);
+  for (int pad = minDigits - static_cast<int>(res.ptr - buf); pad > 0; --pad) out += u'0';
+  for (const char* p = buf; p < res.ptr; ++p) out += static_cast<char16_t>(*p);
+}
+
+}  // namespace
+
+bool TNumericDatePicture::Prepare(std::u16string_view picture) {
+  FParts.clear();
+  std::vector<TPart> parts;
+  size_t i = 0;
+  while (i < picture.size()) {
+    const char16_t start = picture[i++];
+    const char16_t token = AsciiUpper(start);
+    if (!IsAsciiLetter(token)) {
+      // Quotes open literal text and ":" is the time separator: not ours.
+      if (start == u'\'' || start == u'"' || start == u':') return false;
+      parts.push_back({start == u'/' ? TKind::kDateSeparator : TKind::kLiteral, 0, start});
+      continue;
+    }
+    // A run of the same letter, as FormatDateTime counts it.
+    int count = 1;
+    while (i < picture.size() && picture[i] == start) ++i, ++count;
+    switch (token) {
+      case u'Y':
+        parts.push_back(count <= 2 ? TPart{TKind::kYear2, 2, 0} : TPart{TKind::kYear4, 4, 0});
+        break;
+      case u'M':
+        if (count > 2) return false;  // month names
+        parts.push_back({TKind::kMonth, count, 0});
+        break;
+      case u'D':
+        if (count > 2) return false;  // day names and nested formats
+        parts.push_back({TKind::kDay, count, 0});
+        break;
+      default:
+        return false;
+    }
+  }
+  if (parts.empty()) return false;  // an empty picture means "c"
+  FParts = std::move(parts);
+  return true;
+}
+
+void TNumericDatePicture::Format(std::u16string& out, TDateTime value,
+                                 const TFormatSettings& fs) const {
+  int year, month, day;
+  DecodeDate(value, year, month, day);
+  out.clear();
+  for (const TPart& part : FParts) {
+    switch (part.Kind) {
+      case TKind::kYear2:
+        AddNumber(out, year % 100, 2);
+        break;
+      case TKind::kYear4:
+        AddNumber(out, year, 4);
+        break;
+      case TKind::kMonth:
+        AddNumber(out, month, part.Digits);
+        break;
+      case TKind::kDay:
+        AddNumber(out, day, part.Digits);
+        break;
+      case TKind::kDateSeparator:
+        if (fs.DateSeparator != 0) out += fs.DateSeparator;
+        break;
+      case TKind::kLiteral:
+        out += part.Literal;
+        break;
+    }
+  }
+}
+
+}  // namespace rtfreport
