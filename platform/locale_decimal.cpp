@@ -23,11 +23,30 @@ void StripTrailingZeros(TFloatRec& rec) {
 template <typename U>
 int IntegerDigits(U Integer, char (&Out)[40]) {
   int count = 0;
-  if (Integer >> 63 >> 1 == 0) {  // the common case, without 128-bit division
-    for (auto v = static_cast<uint64_t>(Integer); v != 0; v /= 10) Out[count++] = '0' + v % 10;
-  } else {
-    for (U v = Integer; v != 0; v /= 10) Out[count++] = static_cast<char>('0' + v % 10);
+  if (Integer >> 63 >> 1 == 0) {
+    // The common case, without 128-bit division, two digits a step.
+    static constexpr char kPairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
+    auto v = static_cast<uint64_t>(Integer);
+    char reversed[24];
+    while (v >= 100) {
+      const auto pair = static_cast<size_t>(v % 100) * 2;
+      v /= 100;
+      reversed[count++] = kPairs[pair + 1];
+      reversed[count++] = kPairs[pair];
+    }
+    if (v >= 10) {
+      reversed[count++] = kPairs[v * 2 + 1];
+      reversed[count++] = kPairs[v * 2];
+    } else if (v != 0) {
+      reversed[count++] = static_cast<char>('0' + v);
+    }
+    for (int i = 0; i < count; ++i) Out[i] = reversed[count - 1 - i];
+    return count;
   }
+  for (U v = Integer; v != 0; v /= 10) Out[count++] = static_cast<char>('0' + v % 10);
   std::reverse(Out, Out + count);
   return count;
 }

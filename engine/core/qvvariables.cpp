@@ -77,12 +77,18 @@ std::u16string TQvReportVariable::StoredNumber(long double value, const TFormatS
 }
 
 std::u16string TQvReportVariable::StoredDigits(const TFloatRec& digits, const TFormatSettings& fs) {
-  std::u16string text = DecimalToStrF(digits, TFloatFormat::ffGeneral, 15, 0, fs);
+  std::u16string text;
+  StoredDigits(text, digits, fs);
+  return text;
+}
+
+void TQvReportVariable::StoredDigits(std::u16string& text, const TFloatRec& digits,
+                                     const TFormatSettings& fs) {
+  DecimalToStrF(text, digits, TFloatFormat::ffGeneral, 15, 0, fs);
   if (fs.DecimalSeparator != u'.') {
     size_t at = text.find(fs.DecimalSeparator);
     if (at != std::u16string::npos) text[at] = u'.';
   }
-  return text;
 }
 
 std::u16string TQvReportVariable::StoredDate(TDateTime value) {
@@ -241,19 +247,19 @@ long double TQvReportVariable::AsFloat() const {
 
 void TQvReportVariable::SetAsFloat(long double value) {
   const TFloatRec digits = FloatToDecimal(value, 15, 9999);
-  std::u16string text = StoredDigits(digits, FmtSett());
   if (FLocal) {
-    Store(std::move(text), qvdtNumber);
+    Store(StoredDigits(digits, FmtSett()), qvdtNumber);
     return;
   }
   TQvVarList& list = FOwnerBaseReport->VarList();
   const int i = LineIndex(u"Set variable");
-  list.SetNameValue(i, FVarName, text);
   list.SetDataType(i, qvdtNumber);
-  // Remember what the stored text reads as, for the next AsFloat.
+  // The text is made in the line's record, whose storage is reused from
+  // record to record, and the record remembers what it reads as.
   TQvVarListObject* rec = list.Record(i);
+  StoredDigits(rec->FNumberText, digits, FmtSett());
+  list.SetNameValue(i, FVarName, rec->FNumberText);
   rec->FHasNumber = FmtSett().DecimalSeparator == u'.' && DecimalToFloat(digits, rec->FNumber);
-  if (rec->FHasNumber) rec->FNumberText.assign(text);
 }
 
 int64_t TQvReportVariable::AsInteger() const {
