@@ -1,5 +1,8 @@
 #include "engine/expr/builtin_arg_checks.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "engine/expr/builtin_table.h"
 
 namespace rtfreport {
@@ -179,9 +182,28 @@ constexpr TQvFunctionArgChecks kArgChecks[] = {
 
 const TQvFunctionArgChecks* FunctionArgChecks(int32_t id) {
   if (id == fnSUBSTR || id == fnCOPY) id = fnMID;  // one function under three names
-  for (const TQvFunctionArgChecks& row : kArgChecks)
-    if (row.Id == id) return &row;
-  return nullptr;
+  // Looked up on every call of a built-in: an index by id, made once.
+  struct TIndex {
+    int32_t Low = 0;
+    std::vector<const TQvFunctionArgChecks*> Rows;
+    TIndex() {
+      int32_t high = 0;
+      Low = kArgChecks[0].Id;
+      for (const TQvFunctionArgChecks& row : kArgChecks) {
+        Low = std::min(Low, row.Id);
+        high = std::max(high, row.Id);
+      }
+      Rows.assign(static_cast<size_t>(high - Low + 1), nullptr);
+      for (const TQvFunctionArgChecks& row : kArgChecks) {
+        const TQvFunctionArgChecks*& slot = Rows[static_cast<size_t>(row.Id - Low)];
+        if (slot == nullptr) slot = &row;  // the first row of an id, as a search finds it
+      }
+    }
+  };
+  static const TIndex index;
+  const int64_t at = static_cast<int64_t>(id) - index.Low;
+  if (at < 0 || at >= static_cast<int64_t>(index.Rows.size())) return nullptr;
+  return index.Rows[static_cast<size_t>(at)];
 }
 
 }  // namespace rtfreport
