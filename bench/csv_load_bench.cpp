@@ -68,9 +68,33 @@ void BM_ParseCsv(benchmark::State& state, Shape shape) {
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(csv.size()));
 }
 
+// The same load kept on one thread and split in two at the middle, from
+// small files up: where the two lines cross is where splitting starts to
+// pay (ParseCsvDataSet splits from a size chosen by this).
+void BM_ParseCsvThreads(benchmark::State& state, bool split) {
+  const std::string csv = MakeCsv(static_cast<int>(state.range(0)), Shape::kCustomers);
+  const TFormatSettings fs;
+  for (auto _ : state) {
+    auto dataSet = ParseCsvDataSetSplit(csv, "bench.csv", u"C", fs,
+                                        split ? csv.size() / 2 : std::string::npos);
+    benchmark::DoNotOptimize(dataSet->RecordCount());
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(csv.size()));
+}
+
 BENCHMARK_CAPTURE(BM_ParseCsv, customers, Shape::kCustomers)
     ->Arg(100000)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ParseCsvThreads, one, false)
+    ->RangeMultiplier(2)
+    ->Range(2500, 80000)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_ParseCsvThreads, two, true)
+    ->RangeMultiplier(2)
+    ->Range(2500, 80000)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
 BENCHMARK_CAPTURE(BM_ParseCsv, ascii, Shape::kAscii)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ParseCsv, quoted, Shape::kQuoted)->Arg(100000)->Unit(benchmark::kMillisecond);
 

@@ -119,6 +119,53 @@ void TMemoryDataSet::Column::TrimSlack() {
   if (text.capacity() > text.size() + text.size() / 4 + 64) text.ShrinkToFit();
 }
 
+void TMemoryDataSet::Column::AppendCells(Column& other) {
+  // The other column's null bits, moved up by the cells held here.
+  if (!other.nulls.empty()) {
+    const auto word = static_cast<size_t>(cells >> 6);
+    const auto shift = static_cast<unsigned>(cells & 63);
+    nulls.resize(word + other.nulls.size() + 1);
+    for (size_t i = 0; i < other.nulls.size(); ++i) {
+      nulls[word + i] |= other.nulls[i] << shift;
+      if (shift != 0) nulls[word + i + 1] |= other.nulls[i] >> (64 - shift);
+    }
+    while (!nulls.empty() && nulls.back() == 0) nulls.pop_back();
+  }
+  if (other.cells == 0) return;
+  // The other column's parts follow, the last of them becoming the part
+  // filled now; the one filled here so far keeps only the room it uses.
+  Part& current = *this;
+  if (cells > first) {
+    TrimSlack();
+    earlier.push_back(std::move(current));
+  }
+  for (Part& part : other.earlier) {
+    part.first += cells;
+    earlier.push_back(std::move(part));
+  }
+  current = std::move(static_cast<Part&>(other));
+  first += cells;
+  cells += other.cells;
+}
+
+const TMemoryDataSet::Part& TMemoryDataSet::Column::EarlierPartOf(int64_t rec) const {
+  auto after = std::upper_bound(earlier.begin(), earlier.end(), rec,
+                                [](int64_t r, const Part& part) { return r < part.first; });
+  return *(after - 1);
+}
+
+std::u16string_view TMemoryDataSet::Column::TextOf(int64_t rec) const {
+  const Part& part = PartOf(rec);
+  const uint32_t start = part.Start(rec);
+  return {part.text.data() + start, part.End(rec) - start};
+}
+
+std::string_view TMemoryDataSet::Column::BytesOf(int64_t rec) const {
+  const Part& part = PartOf(rec);
+  const uint32_t start = part.Start(rec);
+  return {part.bytes.data() + start, part.End(rec) - start};
+}
+
 void TMemoryDataSet::Column::FailTooLarge() const {
   throw EDatabaseError(u"Field '" + name + u"' holds more than " +
                        IntToStr(static_cast<int64_t>(kMaxColumnData)) + u" characters or bytes");
@@ -132,19 +179,23 @@ class TMemoryDataSet::TMemoryField : public TField {
   bool IsNull() const override { return FOwner.FRecNo < 0 || FColumn.IsNull(FOwner.FRecNo); }
 
  protected:
-  int64_t NativeInteger() const override { return FColumn.ints[FOwner.FRecNo]; }
-  double NativeFloat() const override { return FColumn.floats[FOwner.FRecNo]; }
-  bool NativeBoolean() const override { return FColumn.bools[FOwner.FRecNo] != 0; }
-  std::u16string_view NativeText() const override {
-    int64_t rec = FOwner.FRecNo;
-    uint32_t start = FColumn.Start(rec);
-    return {FColumn.text.data() + start, FColumn.ends[rec] - start};
+  int64_t NativeInteger() const override {
+    const int64_t rec = FOwner.FRecNo;
+    const Part& part = FColumn.PartOf(rec);
+    return part.ints[rec - part.first];
   }
-  std::string_view NativeBytes() const override {
-    int64_t rec = FOwner.FRecNo;
-    uint32_t start = FColumn.Start(rec);
-    return {FColumn.bytes.data() + start, FColumn.ends[rec] - start};
+  double NativeFloat() const override {
+    const int64_t rec = FOwner.FRecNo;
+    const Part& part = FColumn.PartOf(rec);
+    return part.floats[rec - part.first];
   }
+  bool NativeBoolean() const override {
+    const int64_t rec = FOwner.FRecNo;
+    const Part& part = FColumn.PartOf(rec);
+    return part.bools[rec - part.first] != 0;
+  }
+  std::u16string_view NativeText() const override { return FColumn.TextOf(FOwner.FRecNo); }
+  std::string_view NativeBytes() const override { return FColumn.BytesOf(FOwner.FRecNo); }
   const TFormatSettings& FormatSettings() const override { return FOwner.FFormatSettings; }
 
  private:
@@ -240,6 +291,25 @@ void TMemoryDataSet::EndBulkRecords() {
   if (wasEmpty && FRecordCount > 0) First();
 }
 
+void TMemoryDataSet::AppendBulk(TMemoryDataSet& part) {
+  bool same = part.FColumns.size() == FColumns.size();
+  for (size_t i = 0; same && i < FColumns.size(); ++i) {
+    same = part.FColumns[i]->kind == FColumns[i]->kind;
+  }
+  if (!same) throw EDatabaseError(u"Cannot append a dataset with other fields");
+  for (size_t i = 0; i < FColumns.size(); ++i) {
+    Column& from = *part.FColumns[i];
+    FColumns[i]->AppendCells(from);
+    Column emptied;
+    emptied.name = std::move(from.name);
+    emptied.type = from.type;
+    emptied.kind = from.kind;
+    from = std::move(emptied);
+  }
+  part.FRecordCount = 0;
+  part.First();
+}
+
 TMemoryDataSet::Column& TMemoryDataSet::Settable(int32_t col, TFieldKind kind,
                                                  std::u16string_view typeName) {
   if (col < 0 || col >= FieldCount()) {
@@ -261,7 +331,7 @@ void TMemoryDataSet::SetNull(int32_t col) {
   // Drop a text or blob set earlier, so the arena keeps no dead bytes.
   if (c.kind == TFieldKind::fkText) c.text.Truncate(c.Start(rec));
   if (c.kind == TFieldKind::fkBytes) c.bytes.resize(c.Start(rec));
-  if (!c.ends.empty()) c.ends[rec] = c.Start(rec);
+  if (!c.ends.empty()) c.ends[rec - c.first] = c.Start(rec);
 }
 
 void TMemoryDataSet::SetString(int32_t col, std::u16string_view value) {
@@ -271,7 +341,7 @@ void TMemoryDataSet::SetString(int32_t col, std::u16string_view value) {
   c.CheckSize(c.text.size() + value.size());
   char16_t* room = c.text.Room(value.size());
   c.text.SetEnd(std::copy(value.begin(), value.end(), room));
-  c.ends[rec] = static_cast<uint32_t>(c.text.size());
+  c.ends[rec - c.first] = static_cast<uint32_t>(c.text.size());
   c.MarkNull(rec, false);
 }
 
@@ -282,31 +352,31 @@ void TMemoryDataSet::SetStringUtf8(int32_t col, std::string_view value) {
   // UTF-16 never needs more code units than UTF-8 has bytes.
   c.CheckSize(c.text.size() + value.size());
   c.text.SetEnd(DecodeUtf8<false>(value, c.text.Room(value.size())));
-  c.ends[rec] = static_cast<uint32_t>(c.text.size());
+  c.ends[rec - c.first] = static_cast<uint32_t>(c.text.size());
   c.MarkNull(rec, false);
 }
 
 void TMemoryDataSet::SetInteger(int32_t col, int64_t value) {
   Column& c = Settable(col, TFieldKind::fkInteger, u"Integer");
-  c.ints[FRecordCount - 1] = value;
+  c.ints[FRecordCount - 1 - c.first] = value;
   c.MarkNull(FRecordCount - 1, false);
 }
 
 void TMemoryDataSet::SetFloat(int32_t col, double value) {
   Column& c = Settable(col, TFieldKind::fkFloat, u"Float");
-  c.floats[FRecordCount - 1] = value;
+  c.floats[FRecordCount - 1 - c.first] = value;
   c.MarkNull(FRecordCount - 1, false);
 }
 
 void TMemoryDataSet::SetBoolean(int32_t col, bool value) {
   Column& c = Settable(col, TFieldKind::fkBoolean, u"Boolean");
-  c.bools[FRecordCount - 1] = value ? 1 : 0;
+  c.bools[FRecordCount - 1 - c.first] = value ? 1 : 0;
   c.MarkNull(FRecordCount - 1, false);
 }
 
 void TMemoryDataSet::SetDateTime(int32_t col, double value) {
   Column& c = Settable(col, TFieldKind::fkFloat, u"DateTime");
-  c.floats[FRecordCount - 1] = value;
+  c.floats[FRecordCount - 1 - c.first] = value;
   c.MarkNull(FRecordCount - 1, false);
 }
 
@@ -316,7 +386,7 @@ void TMemoryDataSet::SetBytes(int32_t col, std::string_view value) {
   c.bytes.resize(c.Start(rec));
   c.CheckSize(c.bytes.size() + value.size());
   c.bytes.insert(c.bytes.end(), value.begin(), value.end());
-  c.ends[rec] = static_cast<uint32_t>(c.bytes.size());
+  c.ends[rec - c.first] = static_cast<uint32_t>(c.bytes.size());
   c.MarkNull(rec, false);
 }
 
@@ -380,14 +450,23 @@ void TMemoryDataSet::GotoBookmark(TBookmark bookmark) {
   FBof = FEof = false;
 }
 
+namespace {
+
+template <typename Part>
+int64_t PartMemory(const Part& part) {
+  return static_cast<int64_t>(part.ints.capacity() * sizeof(int64_t) +
+                              part.floats.capacity() * sizeof(double) + part.bools.capacity() +
+                              part.text.capacity() * sizeof(char16_t) + part.bytes.capacity() +
+                              part.ends.capacity() * sizeof(uint32_t));
+}
+
+}  // namespace
+
 int64_t TMemoryDataSet::MemoryUsed() const {
   int64_t total = 0;
   for (const auto& c : FColumns) {
-    total += static_cast<int64_t>(c->nulls.capacity() * sizeof(uint64_t) +
-                                  c->ints.capacity() * sizeof(int64_t) +
-                                  c->floats.capacity() * sizeof(double) + c->bools.capacity() +
-                                  c->text.capacity() * sizeof(char16_t) + c->bytes.capacity() +
-                                  c->ends.capacity() * sizeof(uint32_t));
+    total += static_cast<int64_t>(c->nulls.capacity() * sizeof(uint64_t)) + PartMemory(*c);
+    for (const auto& part : c->earlier) total += PartMemory(part);
   }
   return total;
 }

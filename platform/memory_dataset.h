@@ -1,8 +1,9 @@
 // A dataset held in memory, column by column: one vector of the native type
 // per column (int64, double, bool as bytes), texts appended to one UTF-16
-// arena per column with end offsets, bytes likewise, and a null bitmap. No
-// cell owns a heap block, so a million-row customer list costs little more
-// than its text.
+// arena per column with end offsets (one of each per part when loaded in
+// parts),
+// bytes likewise, and a null bitmap. No cell owns a heap block, so a
+// million-row customer list costs little more than its text.
 //
 // Building: AddField for every column, then per record Append and the
 // Set* calls for the cells that are not null (they address the record
@@ -16,6 +17,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/dataset.h"
@@ -70,6 +72,13 @@ class TMemoryDataSet : public TDataSet {
   void AddBoolean(int32_t col, bool value);
   void AddBytes(int32_t col, std::string_view value);
   void EndBulkRecords();
+  // Bulk loading in parts: the cells another dataset holds (its records
+  // and the cells added to it in bulk) become the next cells of each
+  // column here, as if added one by one, and `part` is left empty. Its
+  // values stay where they are, only null bits are copied.
+  // The fields must be of the same kinds in the same order (EDatabaseError
+  // "Cannot append a dataset with other fields" otherwise).
+  void AppendBulk(TMemoryDataSet& part);
 
   // The locale AsString writes numbers and dates in (and text fields are
   // read as numbers and dates with).
@@ -106,6 +115,15 @@ class TMemoryDataSet : public TDataSet {
   // into it and only what was written is kept.
   class TextArena {
    public:
+    TextArena() = default;
+    TextArena(TextArena&& other) noexcept { *this = std::move(other); }
+    TextArena& operator=(TextArena&& other) noexcept {
+      FUnits = std::move(other.FUnits);
+      FSize = std::exchange(other.FSize, 0);
+      FCapacity = std::exchange(other.FCapacity, 0);
+      return *this;
+    }
+
     const char16_t* data() const { return FUnits.get(); }
     size_t size() const { return FSize; }
     size_t capacity() const { return FCapacity; }
@@ -132,20 +150,33 @@ class TMemoryDataSet : public TDataSet {
     size_t FCapacity = 0;
   };
 
-  struct Column {
-    std::u16string name;
-    TFieldType type;
-    TFieldKind kind;
-    // Bit set: the cell is null. Words after the last null cell are left
-    // out, so a column without nulls costs nothing here.
-    std::vector<uint64_t> nulls;
+  // The values of a stretch of a column's records, from record `first`
+  // on. A column is filled as one part; joining datasets loaded in parts
+  // (AppendBulk) keeps each part's storage where it was filled.
+  struct Part {
+    int64_t first = 0;
     std::vector<int64_t> ints;
     std::vector<double> floats;
     std::vector<uint8_t> bools;
     TextArena text;
     std::vector<char> bytes;
     std::vector<uint32_t> ends;  // end offset of each record's text or bytes
-    int64_t cells = 0;           // records, and the cells added in bulk after them
+
+    // Where the text or bytes of record `rec` start.
+    uint32_t Start(int64_t rec) const { return rec == first ? 0 : ends[rec - first - 1]; }
+    uint32_t End(int64_t rec) const { return ends[rec - first]; }
+  };
+
+  // A column's storage: the part filled now, and the parts before it.
+  struct Column : Part {
+    std::u16string name;
+    TFieldType type;
+    TFieldKind kind;
+    // Bit set: the cell is null. Words after the last null cell are left
+    // out, so a column without nulls costs nothing here.
+    std::vector<uint64_t> nulls;
+    int64_t cells = 0;          // records, and the cells added in bulk after them
+    std::vector<Part> earlier;  // by `first`, all before this one's
 
     bool IsNull(int64_t rec) const {
       const auto word = static_cast<size_t>(rec >> 6);
@@ -161,7 +192,11 @@ class TMemoryDataSet : public TDataSet {
         nulls[word] &= ~bit;
       }
     }
-    uint32_t Start(int64_t rec) const { return rec == 0 ? 0 : ends[rec - 1]; }
+    // The part holding record `rec`.
+    const Part& PartOf(int64_t rec) const { return rec >= first ? *this : EarlierPartOf(rec); }
+    const Part& EarlierPartOf(int64_t rec) const;
+    std::u16string_view TextOf(int64_t rec) const;
+    std::string_view BytesOf(int64_t rec) const;
     void CheckSize(size_t size) const {
       if (size > kMaxColumnData) FailTooLarge();
     }
@@ -169,6 +204,9 @@ class TMemoryDataSet : public TDataSet {
     // Gives back room a loader reserved or grew and did not fill, when it
     // is more than a quarter of what is held.
     void TrimSlack();
+    // Appends the cells of `other`, a column of the same kind, taking over
+    // its parts.
+    void AppendCells(Column& other);
   };
 
   Column& Settable(int32_t col, TFieldKind kind, std::u16string_view typeName);

@@ -26,4 +26,17 @@ std::unique_ptr<TMemoryDataSet> LoadCsvDataSet(const std::string& path, std::u16
 std::unique_ptr<TMemoryDataSet> ParseCsvDataSet(std::string_view bytes, const std::string& path,
                                                 std::u16string name, const TFormatSettings& fs);
 
+// ParseCsvDataSet with the choice of threads made by the caller: with
+// `splitNear` npos on one thread, else on two, the second reading from the
+// first line end at or after that offset (into `bytes` without a byte
+// order mark). The result, or the error, is the same either way; large
+// files get a split near their middle when a second core is free.
+// `joined`, when given, tells whether the second thread's records (or its
+// fault) were used: false when the first thread read on past the split
+// inside a record, or found a fault before it.
+std::unique_ptr<TMemoryDataSet> ParseCsvDataSetSplit(std::string_view bytes,
+                                                     const std::string& path, std::u16string name,
+                                                     const TFormatSettings& fs, size_t splitNear,
+                                                     bool* joined = nullptr);
+
 }  // namespace rtfreport

@@ -376,5 +376,209 @@ TEST(CsvSource, CompactStorage) {
   }
 }
 
+constexpr size_t kOneThread = std::string::npos;
+
+// What a load gives, one line per record with every cell spelled out
+// (doubles by their bits, nulls marked), or the error it raised.
+template <typename Load>
+std::vector<std::string> Outcome(Load load) {
+  std::vector<std::string> rows;
+  std::unique_ptr<TMemoryDataSet> ds;
+  try {
+    ds = load();
+  } catch (const Exception& e) {
+    return {std::string(e.ClassName()) + ": " + e.what()};
+  }
+  std::string head;
+  for (int32_t i = 0; i < ds->FieldCount(); ++i) {
+    head += ToUtf8(ds->Fields(i).FieldName()) + ":" +
+            std::to_string(static_cast<int>(ds->Fields(i).DataType())) + "|";
+  }
+  rows.push_back(head);
+  for (ds->First(); !ds->Eof(); ds->Next()) {
+    std::string row;
+    for (int32_t i = 0; i < ds->FieldCount(); ++i) {
+      const TField& f = ds->Fields(i);
+      if (f.IsNull()) {
+        row += "<null>|";
+        continue;
+      }
+      switch (FieldKindOf(f.DataType())) {
+        case TFieldKind::fkFloat: {
+          uint64_t bits = 0;
+          const double value = f.AsFloat();
+          std::memcpy(&bits, &value, sizeof bits);
+          row += std::to_string(bits);
+          break;
+        }
+        case TFieldKind::fkInteger:
+          row += std::to_string(f.AsInteger());
+          break;
+        case TFieldKind::fkBoolean:
+          row += f.AsBoolean() ? "T" : "F";
+          break;
+        case TFieldKind::fkBytes:
+          row += "#" + f.AsBytes();
+          break;
+        default:
+          row += "'" + ToUtf8(f.AsString());
+          break;
+      }
+      row += "|";
+    }
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+std::vector<std::string> Outcome(const std::string& csv, size_t splitNear, bool* joined = nullptr) {
+  return Outcome([&] {
+    return ParseCsvDataSetSplit(csv, "t.csv", u"T", TFormatSettings(), splitNear, joined);
+  });
+}
+
+// The first difference between two outcomes, or empty when they agree.
+std::string Difference(const std::vector<std::string>& expected,
+                       const std::vector<std::string>& got) {
+  for (size_t i = 0; i < std::max(expected.size(), got.size()); ++i) {
+    const std::string e = i < expected.size() ? expected[i] : "<none>";
+    const std::string g = i < got.size() ? got[i] : "<none>";
+    if (e != g) return "line " + std::to_string(i) + ": expected [" + e + "] got [" + g + "]";
+  }
+  return "";
+}
+
+// `count` records from `record(i)`, after `header`.
+template <typename Record>
+std::string Records(const std::string& header, int count, Record record) {
+  std::string csv = header;
+  for (int i = 0; i < count; ++i) csv += record(i);
+  return csv;
+}
+
+// Mostly quoted cells with line breaks and "" pairs, so that many split
+// points fall inside quotes; nulls every few records across more than one
+// word of the null bitmaps; UTF-8 text; CRLF.
+std::string QuotedNotes(int count, std::vector<int> badValuesAt, int shortRecordAt) {
+  return Records("Id:integer,Note,Amount:number,Zo\xC3\xAB\r\n", count, [=](int i) {
+    std::string note = i % 3 == 0   ? "\"line\r\nbreak \"\"q\"\"\n\""
+                       : i % 3 == 1 ? "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"
+                                    : "";
+    const bool bad = std::find(badValuesAt.begin(), badValuesAt.end(), i) != badValuesAt.end();
+    std::string amount = bad          ? "abc" + std::to_string(i)
+                         : i % 4 == 0 ? ""
+                                      : std::to_string(i) + ".1";
+    if (i == shortRecordAt) return std::to_string(i) + "," + note + "\r\n";
+    return std::to_string(i) + "," + note + "," + amount + ",\"" + std::to_string(i) + "\"\r\n";
+  });
+}
+
+// Every kind of line end, also inside quotes; typed columns with nulls.
+std::string MixedLineEnds(int count) {
+  const char* const ends[] = {"\n", "\r", "\r\n"};
+  return Records("T,B:boolean,D:date,X:blob\n", count, [&](int i) {
+    std::string text =
+        i % 5 == 0 ? std::string("\"a") + ends[i % 3] + "b\"" : "t" + std::to_string(i);
+    return text + "," +
+           (i % 3 == 0 ? ""
+            : i % 2    ? "yes"
+                       : "false") +
+           "," + (i % 7 == 0 ? "" : "2024-02-" + std::to_string(10 + i % 19)) + "," +
+           (i % 2 ? "AQID" : "") + ends[(i / 3) % 3];
+  });
+}
+
+// For every point the second half could start near, in files that show one
+// way the halves meet, the two-thread load gives exactly what the one-
+// thread load gives: records, values and nulls, or the same error.
+TEST(CsvSourceInTwoHalves, EverySplitPointGivesTheOneThreadLoad) {
+  std::string blankLines = Records("A\n", 40, [](int i) {
+    return i % 4 == 0 ? "\n" : i % 4 == 1 ? "\r\n\r\n" : "x" + std::to_string(i) + "\r\n";
+  });
+  const struct {
+    const char* what;
+    std::string csv;
+  } fixtures[] = {
+      {"quoted cells", QuotedNotes(90, {}, -1)},
+      {"bad value early, short record late", QuotedNotes(90, {3}, 85)},
+      {"short record early, bad value late", QuotedNotes(90, {85}, 3)},
+      {"bad values early and late", QuotedNotes(90, {4, 85}, -1)},
+      {"bad value late only", QuotedNotes(90, {70}, -1)},
+      {"mixed line ends", MixedLineEnds(120)},
+      {"empty lines are records", blankLines + "\n\r\n"},
+      {"quote left open at the end", QuotedNotes(60, {2}, -1) + "61,\"open\r\n"},
+      {"text after a closing quote late", QuotedNotes(60, {2}, -1) + "61,\"x\"y,1,2\r\n"},
+      {"byte order mark", "\xEF\xBB\xBF" + MixedLineEnds(30)},
+  };
+  for (const auto& fixture : fixtures) {
+    SCOPED_TRACE(fixture.what);
+    const auto expected = Outcome(fixture.csv, kOneThread);
+    int joined = 0;
+    for (size_t near = 0; near <= fixture.csv.size(); ++near) {
+      bool wasJoined = false;
+      const std::string difference = Difference(expected, Outcome(fixture.csv, near, &wasJoined));
+      ASSERT_EQ(difference, "") << "split near " << near;
+      joined += wasJoined;
+    }
+    // The second thread's work was used, not only thrown away.
+    EXPECT_GT(joined, 0);
+  }
+}
+
+// The error a one-thread load gives names its line; in the second half the
+// lines are counted on from the first. Fixtures put the fault in the very
+// first record of the second half, split right before it.
+TEST(CsvSourceInTwoHalves, FaultsInTheSecondHalfKeepTheirPlace) {
+  const std::string head = "A:integer,B\n1,\"x\ny\"\r\n2,z\n";  // lines 1 to 4
+  struct Row {
+    std::string second;
+    const char* message;
+  } rows[] = {
+      {"q,1\n", "t.csv:5:1: \"q\" is not an integer"},
+      {"3,1,2\n", "t.csv:5:3: expected 2 cells, found 3"},
+      {"3,\"\"\"a\"b\n", "t.csv:5:2: unexpected text after a closing quote"},
+      {"\"3\n\n", "t.csv:5:1: quoted cell is not closed"},
+      {"3,4\n5\n", "t.csv:6:2: expected 2 cells, found 1"},
+      {"3,4\n\n5,6\n", "t.csv:6:2: expected 2 cells, found 1"},  // an empty line is a record
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.second);
+    const std::string csv = head + r.second;
+    bool joined = false;
+    // Near the line end that closes the head.
+    EXPECT_THROW_MSG(
+        ParseCsvDataSetSplit(csv, "t.csv", u"T", TFormatSettings(), head.size() - 1, &joined),
+        EDataSourceError, r.message);
+    EXPECT_TRUE(joined);
+  }
+}
+
+// Files above the size where loads take two threads (when there are two
+// cores): the same records and errors as one thread gives.
+TEST(CsvSourceInTwoHalves, LargeFilesLoadAlike) {
+  const auto large = [](std::vector<int> badValuesAt, int shortRecordAt) {
+    return QuotedNotes(50000, std::move(badValuesAt), shortRecordAt);
+  };
+  const struct {
+    const char* what;
+    std::string csv;
+  } files[] = {
+      {"clean", large({}, -1)},
+      {"bad value early, short record late", large({10}, 49990)},
+      {"bad value late", large({49990}, -1)},
+  };
+  for (const auto& file : files) {
+    SCOPED_TRACE(file.what);
+    ASSERT_GT(file.csv.size(), size_t{1} << 20);
+    const auto expected = Outcome(file.csv, kOneThread);
+    EXPECT_EQ(Difference(expected, Outcome([&] { return Parse(file.csv); })), "");
+    bool joined = false;
+    EXPECT_EQ(Difference(expected, Outcome(file.csv, file.csv.size() / 2, &joined)), "");
+    EXPECT_TRUE(joined);
+  }
+  auto ds = Parse(files[0].csv);
+  EXPECT_LE(ds->MemoryUsed(), 2 * static_cast<int64_t>(files[0].csv.size()));
+}
+
 }  // namespace
 }  // namespace rtfreport

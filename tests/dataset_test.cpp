@@ -444,6 +444,82 @@ TEST(MemoryDataSetStorage, BulkRecordsAndSetters) {
   EXPECT_EQ(ds.RecordCount(), kRecords + 1);
 }
 
+// A dataset loaded in parts and joined (AppendBulk) reads like one loaded
+// whole: null bits moved across the words of the bitmap, texts and bytes
+// found in the part that holds them, parts that were themselves joined.
+TEST(MemoryDataSetStorage, AppendingPartsInBulk) {
+  auto make = [] {
+    auto ds = std::make_unique<TMemoryDataSet>();
+    ds->AddField(u"I", TFieldType::ftLargeint);
+    ds->AddField(u"F", TFieldType::ftFloat);
+    ds->AddField(u"B", TFieldType::ftBoolean);
+    ds->AddField(u"S", TFieldType::ftString);
+    ds->AddField(u"X", TFieldType::ftBlob);
+    return ds;
+  };
+  auto isNull = [](int rec, int col) { return (rec * 7 + col * 3) % (5 + col) == 0; };
+  auto add = [&](TMemoryDataSet& ds, int from, int count) {
+    for (int rec = from; rec < from + count; ++rec) {
+      auto cell = [&](int col, auto value) { isNull(rec, col) ? ds.AddNull(col) : value(); };
+      cell(0, [&] { ds.AddInteger(0, rec); });
+      cell(1, [&] { ds.AddFloat(1, rec + 0.5); });
+      cell(2, [&] { ds.AddBoolean(2, rec % 2 == 1); });
+      cell(3, [&] { ds.AddStringUtf8(3, "r\xC3\xA9" + std::to_string(rec)); });
+      cell(4, [&] { ds.AddBytes(4, std::string(rec % 4, static_cast<char>(rec))); });
+    }
+  };
+  // Records in the first part, in the second (itself joined from two, and
+  // ended as records), in the third (bulk cells only).
+  const int sizes[][3] = {{0, 5, 0},    {1, 1, 1},   {63, 1, 70}, {64, 64, 3},
+                          {65, 130, 0}, {10, 0, 10}, {0, 0, 0}};
+  for (const auto& n : sizes) {
+    SCOPED_TRACE(testing::Message() << n[0] << " " << n[1] << " " << n[2]);
+    auto first = make(), second = make(), secondTail = make(), third = make();
+    add(*first, 0, n[0]);
+    add(*second, n[0], n[1] / 2);
+    add(*secondTail, n[0] + n[1] / 2, n[1] - n[1] / 2);
+    second->AppendBulk(*secondTail);
+    second->EndBulkRecords();
+    add(*third, n[0] + n[1], n[2]);
+    first->AppendBulk(*second);
+    first->AppendBulk(*third);
+    first->EndBulkRecords();
+    EXPECT_EQ(second->RecordCount(), 0);
+    EXPECT_TRUE(second->Eof());
+
+    const int total = n[0] + n[1] + n[2];
+    ASSERT_EQ(first->RecordCount(), total);
+    for (int rec = 0; rec < total; ++rec) {
+      first->GotoBookmark(rec);
+      SCOPED_TRACE(testing::Message() << "record " << rec);
+      for (int col = 0; col < 5; ++col) EXPECT_EQ(first->Fields(col).IsNull(), isNull(rec, col));
+      EXPECT_EQ(first->Fields(0).AsInteger(), isNull(rec, 0) ? 0 : rec);
+      EXPECT_EQ(first->Fields(1).AsFloat(), isNull(rec, 1) ? 0 : rec + 0.5);
+      EXPECT_EQ(first->Fields(2).AsBoolean(), !isNull(rec, 2) && rec % 2 == 1);
+      EXPECT_EQ(first->Fields(3).AsString(), isNull(rec, 3) ? u"" : u"ré" + IntToStr(rec));
+      EXPECT_EQ(first->Fields(4).AsBytes(),
+                isNull(rec, 4) ? "" : std::string(rec % 4, static_cast<char>(rec)));
+    }
+    // The setters go on after the joined records.
+    first->Append();
+    first->SetString(3, u"new");
+    first->SetBytes(4, "xy");
+    first->Last();
+    EXPECT_EQ(first->Fields(3).AsString(), u"new");
+    EXPECT_EQ(first->Fields(4).AsBytes(), "xy");
+    if (total > 0) {
+      first->GotoBookmark(total - 1);
+      EXPECT_EQ(first->Fields(3).AsString(),
+                isNull(total - 1, 3) ? u"" : u"ré" + IntToStr(total - 1));
+    }
+  }
+
+  auto other = std::make_unique<TMemoryDataSet>();
+  other->AddField(u"I", TFieldType::ftLargeint);
+  EXPECT_THROW_MSG(make()->AppendBulk(*other), EDatabaseError,
+                   "Cannot append a dataset with other fields");
+}
+
 TEST(FieldLookup, FindFieldAndFindFieldIndex) {
   TMemoryDataSet ds;
   for (const char16_t* name : {u"Name", u"City", u"name", u"(1)"}) {
