@@ -2,17 +2,11 @@
 
 #include <charconv>
 
+#include "platform/ascii_case.h"
+
 namespace rtfreport {
 
 namespace {
-
-char16_t AsciiUpper(char16_t ch) {
-  return ch >= u'a' && ch <= u'z' ? ch - 32 : ch;
-}
-
-bool IsAsciiLetter(char16_t ch) {
-  return AsciiUpper(ch) >= u'A' && AsciiUpper(ch) <= u'Z';
-}
 
 // As FormatDateTime writes numbers: at least `minDigits` characters, zeros
 // in front (a minus sign counts as one).

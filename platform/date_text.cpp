@@ -3,18 +3,12 @@
 #include <algorithm>
 #include <charconv>
 
+#include "platform/ascii_case.h"
 #include "platform/locale_text_buffer.h"
 
 namespace rtfreport {
 
 namespace {
-
-char16_t AsciiUpper(char16_t ch) {
-  return ch >= u'a' && ch <= u'z' ? ch - 32 : ch;
-}
-bool IsAsciiLetter(char16_t ch) {
-  return AsciiUpper(ch) >= u'A' && AsciiUpper(ch) <= u'Z';
-}
 
 bool StartsWithNoCase(std::u16string_view text, size_t at, std::string_view word) {
   if (text.size() - at < word.size()) return false;

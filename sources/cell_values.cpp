@@ -230,40 +230,6 @@ const char16_t* ReadCellValue(TCellReading how, std::string_view text, std::stri
 
 }  // namespace
 
-bool StoreCellText(TMemoryDataSet& dataSet, int32_t col, TFieldType type, std::string_view text,
-                   std::string& scratch, std::u16string& reason) {
-  const TCellReading how = CellReadingOf(type);
-  if (how == TCellReading::crText) {
-    dataSet.SetStringUtf8(col, text);
-    return true;
-  }
-  std::string_view trimmed = TrimBlanks(text);
-  if (trimmed.empty()) {
-    dataSet.SetNull(col);
-    return true;
-  }
-  CellValue value;
-  if (const char16_t* what = ReadCellValue(how, trimmed, scratch, value)) {
-    reason = QuoteCell(trimmed) + what;
-    return false;
-  }
-  switch (how) {
-    case TCellReading::crInteger:
-      dataSet.SetInteger(col, value.integer);
-      break;
-    case TCellReading::crBoolean:
-      dataSet.SetBoolean(col, value.boolean);
-      break;
-    case TCellReading::crBytes:
-      dataSet.SetBytes(col, scratch);
-      break;
-    default:
-      dataSet.SetFloat(col, value.number);
-      break;
-  }
-  return true;
-}
-
 namespace {
 
 // ParseIsoDate without leaving this file: the same checks and the same
@@ -289,15 +255,42 @@ inline bool ParseIsoDateInline(std::string_view text, double& value) {
 
 }  // namespace
 
-bool AddCellText(TMemoryDataSet& dataSet, int32_t col, TCellReading how, std::string_view text,
-                 std::string& scratch, std::u16string& reason) {
+namespace {
+
+// The dataset calls a cell goes through: the Set* calls for the record
+// appended last, or the Add* calls of a loader that fills whole columns.
+struct TSetCell {
+  TMemoryDataSet& DataSet;
+  int32_t Col;
+  void Text(std::string_view v) { DataSet.SetStringUtf8(Col, v); }
+  void Null() { DataSet.SetNull(Col); }
+  void Integer(int64_t v) { DataSet.SetInteger(Col, v); }
+  void Boolean(bool v) { DataSet.SetBoolean(Col, v); }
+  void Bytes(std::string_view v) { DataSet.SetBytes(Col, v); }
+  void Float(double v) { DataSet.SetFloat(Col, v); }
+};
+
+struct TAddCell {
+  TMemoryDataSet& DataSet;
+  int32_t Col;
+  void Text(std::string_view v) { DataSet.AddStringUtf8(Col, v); }
+  void Null() { DataSet.AddNull(Col); }
+  void Integer(int64_t v) { DataSet.AddInteger(Col, v); }
+  void Boolean(bool v) { DataSet.AddBoolean(Col, v); }
+  void Bytes(std::string_view v) { DataSet.AddBytes(Col, v); }
+  void Float(double v) { DataSet.AddFloat(Col, v); }
+};
+
+template <typename Cell>
+bool PutCellText(Cell cell, TCellReading how, std::string_view text, std::string& scratch,
+                 std::u16string& reason) {
   if (how == TCellReading::crText) {
-    dataSet.AddStringUtf8(col, text);
+    cell.Text(text);
     return true;
   }
   std::string_view trimmed = TrimBlanks(text);
   if (trimmed.empty()) {
-    dataSet.AddNull(col);
+    cell.Null();
     return true;
   }
   // The shapes data files mostly hold, read without detours.
@@ -305,19 +298,19 @@ bool AddCellText(TMemoryDataSet& dataSet, int32_t col, TCellReading how, std::st
   switch (how) {
     case TCellReading::crNumber:
       if (ParsePlainDecimal(trimmed, number)) {
-        dataSet.AddFloat(col, number);
+        cell.Float(number);
         return true;
       }
       break;
     case TCellReading::crDate:
       if (ParseIsoDateInline(trimmed, number)) {
-        dataSet.AddFloat(col, number);
+        cell.Float(number);
         return true;
       }
       break;
     case TCellReading::crBoolean:
       if (trimmed == "true" || trimmed == "false") {
-        dataSet.AddBoolean(col, trimmed.size() == 4);
+        cell.Boolean(trimmed.size() == 4);
         return true;
       }
       break;
@@ -331,19 +324,31 @@ bool AddCellText(TMemoryDataSet& dataSet, int32_t col, TCellReading how, std::st
   }
   switch (how) {
     case TCellReading::crInteger:
-      dataSet.AddInteger(col, value.integer);
+      cell.Integer(value.integer);
       break;
     case TCellReading::crBoolean:
-      dataSet.AddBoolean(col, value.boolean);
+      cell.Boolean(value.boolean);
       break;
     case TCellReading::crBytes:
-      dataSet.AddBytes(col, scratch);
+      cell.Bytes(scratch);
       break;
     default:
-      dataSet.AddFloat(col, value.number);
+      cell.Float(value.number);
       break;
   }
   return true;
+}
+
+}  // namespace
+
+bool StoreCellText(TMemoryDataSet& dataSet, int32_t col, TFieldType type, std::string_view text,
+                   std::string& scratch, std::u16string& reason) {
+  return PutCellText(TSetCell{dataSet, col}, CellReadingOf(type), text, scratch, reason);
+}
+
+bool AddCellText(TMemoryDataSet& dataSet, int32_t col, TCellReading how, std::string_view text,
+                 std::string& scratch, std::u16string& reason) {
+  return PutCellText(TAddCell{dataSet, col}, how, text, scratch, reason);
 }
 
 std::u16string QuoteCell(std::string_view text) {
