@@ -9,13 +9,17 @@ namespace rtfreport {
 namespace {
 
 // As FormatDateTime writes numbers: at least `minDigits` characters, zeros
-// in front (a minus sign counts as one).
-void AddNumber(std::u16string& out, int value, int minDigits) {
+// in front (a minus sign counts as one). Returns the end of what it wrote.
+char16_t* PutNumber(char16_t* out, int value, int minDigits) {
   char buf[16];
   const auto res = std::to_chars(buf, buf + sizeof buf, value);
-  for (int pad = minDigits - static_cast<int>(res.ptr - buf); pad > 0; --pad) out += u'0';
-  for (const char* p = buf; p < res.ptr; ++p) out += static_cast<char16_t>(*p);
+  for (int pad = minDigits - static_cast<int>(res.ptr - buf); pad > 0; --pad) *out++ = u'0';
+  for (const char* p = buf; p < res.ptr; ++p) *out++ = static_cast<char16_t>(*p);
+  return out;
 }
+
+// The most characters one part writes: a number of int's range.
+constexpr size_t kMaxPartLength = 12;
 
 }  // namespace
 
@@ -60,29 +64,34 @@ void TNumericDatePicture::Format(std::u16string& out, TDateTime value,
                                  const TFormatSettings& fs) const {
   int year, month, day;
   DecodeDate(value, year, month, day);
-  out.clear();
+  // Written into room for the longest text the parts can make, then taken
+  // over at once.
+  out.resize(FParts.size() * kMaxPartLength);
+  char16_t* const start = out.data();
+  char16_t* p = start;
   for (const TPart& part : FParts) {
     switch (part.Kind) {
       case TKind::kYear2:
-        AddNumber(out, year % 100, 2);
+        p = PutNumber(p, year % 100, 2);
         break;
       case TKind::kYear4:
-        AddNumber(out, year, 4);
+        p = PutNumber(p, year, 4);
         break;
       case TKind::kMonth:
-        AddNumber(out, month, part.Digits);
+        p = PutNumber(p, month, part.Digits);
         break;
       case TKind::kDay:
-        AddNumber(out, day, part.Digits);
+        p = PutNumber(p, day, part.Digits);
         break;
       case TKind::kDateSeparator:
-        if (fs.DateSeparator != 0) out += fs.DateSeparator;
+        if (fs.DateSeparator != 0) *p++ = fs.DateSeparator;
         break;
       case TKind::kLiteral:
-        out += part.Literal;
+        *p++ = part.Literal;
         break;
     }
   }
+  out.resize(static_cast<size_t>(p - start));
 }
 
 }  // namespace rtfreport
