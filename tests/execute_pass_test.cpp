@@ -76,6 +76,29 @@ TEST(ExecuteScans, RepeatsTheBodyPerRecord) {
       "A\\page B\\page C");
 }
 
+// A field is resolved once per run: a later run of the same report with
+// other datasets must resolve it anew, whether it exists there or not.
+TEST(ExecuteScans, FieldsAreResolvedAnewByEveryRun) {
+  VUdORO report;
+  auto first = Customers({{u"Alice", 1}, {u"Bob", 2}});
+  auto second = std::make_unique<TMemoryDataSet>();
+  second->SetName(u"Customers");
+  second->AddField(u"Other", TFieldType::ftString);
+  second->AddField(u"Name", TFieldType::ftString);
+  second->Append();
+  second->SetString(1, u"Carol");
+  second->First();
+  auto third = std::make_unique<TMemoryDataSet>();
+  third->SetName(u"Customers");
+  third->AddField(u"Other", TFieldType::ftString);
+  third->Append();
+  third->First();
+  const std::string body = "<\\\\SCAN(Customers)\\\\\\\\Customers.Name\\\\,\\\\ENDSCAN\\\\>";
+  EXPECT_EQ(Body(report, body, {first.get()}), "<Alice,Bob,>");
+  EXPECT_EQ(Body(report, body, {second.get()}), "<Carol,>");
+  EXPECT_EQ(Body(report, body, {third.get()}), "<\\\\Customers.Name\\\\,>");
+}
+
 TEST(ExecuteScans, EntryAndFooterParts) {
   VUdORO report;
   auto ds = Customers({{u"A", 1}, {u"B", 2}});

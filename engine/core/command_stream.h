@@ -124,6 +124,12 @@ class TQvCommandStream {
   }
   // Goes to the record starting at `Offset` and reads its header.
   void JumpTo(int32_t Offset);
+  // Leaves the stream as reading a record that was read before left it:
+  // at `Position`, with `CmPos` its trailer.
+  void ResumeAfterRecord(int32_t Position, int32_t CmPos) {
+    FPosition = Position;
+    FCmPos = CmPos;
+  }
 
   int32_t AddCmString(std::u16string Text);
   std::u16string GetCmString(int32_t Index) const { return CmString(Index); }

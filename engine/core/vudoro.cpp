@@ -206,6 +206,7 @@ void VUdORO::CleanUpRun() {
   FActiveIif.clear();
   FLastAlias.clear();
   FLastAliasIndex = -1;
+  FResolvedFields.clear();
   CloseTempOutput();
   CloseFinalOutput();
   FCm.CloseCommandStream();

@@ -6,6 +6,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/qvbasertfreport.h"
@@ -138,8 +139,10 @@ class VUdORO : public TQvBaseRTFReport {
   void PrintConstant(int32_t Id);
   void PrintField();
   // Reads a field record and resolves it once (patching the record);
-  // the field's dataset, or null when the field does not exist.
+  // the field's dataset, or null when the field does not exist. A record
+  // met again in the same run is taken from FResolvedFields.
   TDataSet* ResolveFieldCommand();
+  TDataSet* ReadFieldCommand();
   int32_t CachedAliasIndex(std::u16string_view Alias);
   void StartScan();
   void EndRepetition();
@@ -210,6 +213,16 @@ class VUdORO : public TQvBaseRTFReport {
   std::vector<int32_t> FActiveIif;
   std::u16string FLastAlias;
   int32_t FLastAliasIndex = -1;
+  // Field records already resolved in this run, by where their payload
+  // starts: a scan reads the same few records for every row, and once
+  // resolved (and patched) a record reads the same every time.
+  struct TResolvedField {
+    TQvRowContentView Row;
+    TDataSet* DataSet;  // null when the field is missing
+    int32_t End;        // stream position after the record
+    int32_t CmPos;      // its trailer
+  };
+  std::unordered_map<int32_t, TResolvedField> FResolvedFields;
   bool FDisableControls = true;
   TQvControlStatus FControlStatus;
   bool FExecuteSuccessful = false;

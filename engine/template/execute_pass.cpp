@@ -22,6 +22,7 @@ void VUdORO::ExecutePass() {
   FPrintVar = std::make_unique<TQvReportVariable>(this);
   FLastAlias.clear();
   FLastAliasIndex = -1;
+  FResolvedFields.clear();
   for (;;) {
     FCm.ReadCommandHeader();
     const int32_t id = FCm.CmLastId();
@@ -162,6 +163,18 @@ int32_t VUdORO::CachedAliasIndex(std::u16string_view Alias) {
 }
 
 TDataSet* VUdORO::ResolveFieldCommand() {
+  const int32_t at = FCm.Position();
+  if (const auto known = FResolvedFields.find(at); known != FResolvedFields.end()) {
+    FRowView = known->second.Row;
+    FCm.ResumeAfterRecord(known->second.End, known->second.CmPos);
+    return known->second.DataSet;
+  }
+  TDataSet* dataSet = ReadFieldCommand();
+  FResolvedFields.emplace(at, TResolvedField{FRowView, dataSet, FCm.Position(), FCm.CmPos()});
+  return dataSet;
+}
+
+TDataSet* VUdORO::ReadFieldCommand() {
   TQvRowContentView& row = FRowView;
   FCm.ReadRowContent(row);
   TDataSet* dataSet = DataSetAt(CachedAliasIndex(row.Dalias));
