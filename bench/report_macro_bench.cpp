@@ -13,8 +13,8 @@
 // report once into a file and prints records per second and memory: the
 // dataset's own bytes, and how far the process's peak resident set rose
 // during the run alone (the kernel's high-water mark is reset before each
-// run). That rise must stay flat as N grows: the report streams to a
-// temporary file and then to the output file, never into memory.
+// run). That rise must stay flat as N grows: the report streams into the
+// output file, never into memory.
 #include <sys/resource.h>
 
 #include <chrono>

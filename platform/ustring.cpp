@@ -161,6 +161,12 @@ std::u16string Trim(std::u16string_view t) {
   return std::u16string(t.substr(b, e - b));
 }
 
+bool IsBlank(std::u16string_view t) {
+  for (char16_t c : t)
+    if (c > 32) return false;
+  return true;
+}
+
 std::u16string IntToStr(int64_t value) {
   char buf[24];
   int n = 0;

@@ -26,6 +26,8 @@ std::u16string LowerCase(std::u16string_view text);
 
 // Trimming removes characters of code 32 and below.
 std::u16string Trim(std::u16string_view text);
+// True when Trim would leave nothing (no copy is made).
+bool IsBlank(std::u16string_view text);
 std::u16string TrimLeft(std::u16string_view text);
 std::u16string TrimRight(std::u16string_view text);
 

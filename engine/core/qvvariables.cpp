@@ -64,11 +64,6 @@ TDateTime ParseStoredDate(const std::u16string& value, const char16_t* what, boo
   return Combine(date, time);
 }
 
-bool Blank(std::u16string_view s) {
-  for (char16_t c : s)
-    if (c > 32) return false;
-  return true;
-}
 
 }  // namespace
 
@@ -237,7 +232,7 @@ long double TQvReportVariable::AsFloat() const {
         stored == rec->FNumberText)
       return rec->FNumber;
   }
-  if (Blank(stored)) return StrToFloat(u"0", FmtSett());
+  if (IsBlank(stored)) return StrToFloat(u"0", FmtSett());
   if (FmtSett().DecimalSeparator == u'.') return StrToFloat(stored, FmtSett());
   std::u16string value(stored);
   size_t at = value.find(u'.');
@@ -264,7 +259,7 @@ void TQvReportVariable::SetAsFloat(long double value) {
 
 int64_t TQvReportVariable::AsInteger() const {
   std::u16string value = StoredValue();
-  if (Blank(value)) return 0;
+  if (IsBlank(value)) return 0;
   return StrToInt64(value);
 }
 

@@ -69,7 +69,7 @@ void TQvExprEvaluator::EvaluateAggregate(int32_t Id, std::span<const TQvUDFArg> 
     // A field of a dataset at its end adds nothing and counts nothing.
   } else if (Id == fnCTS) {
     const std::u16string text = field != nullptr ? field->Field->AsString() : var->AsString();
-    if (!Trim(text).empty()) t += 1;
+    if (!IsBlank(text)) t += 1;
   } else {
     const long double x = field != nullptr ? field->Field->AsFloat() : var->AsFloat();
     t += Id == fnSUM ? x : (x != 0 ? 1 : 0);

@@ -287,7 +287,7 @@ void TQvExprEvaluator::EvaluateAssignment(int32_t Id, std::span<const TQvUDFArg>
                   u" - variable expected as a left argument of operation \":=\""
             : u"Illegal function use: " + E +
                   u" - variable expected as a first argument of function \"SET\"");
-  if (var->Local() || Trim(var->Name()).empty())
+  if (var->Local() || IsBlank(var->Name()))
     throw EIllegalFunctionUse(
         let ? u"Illegal expression: " + E +
                   u" - variable identifier expected as a left argument of operation \":=\""

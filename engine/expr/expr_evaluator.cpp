@@ -276,22 +276,11 @@ void TQvExprEvaluator::ApplyFunction(int32_t FunctionId, TQvUDFArgs& Args,
   EvaluateBuiltIn(FunctionId, Args, ExprText, AsVariableArg(Result));
 }
 
-namespace {
-
-// Trim(Name).empty() without making the trimmed copy.
-bool BlankName(std::u16string_view name) {
-  for (char16_t c : name)
-    if (c > 32) return false;
-  return true;
-}
-
-}  // namespace
-
 void TQvExprEvaluator::PrepareFunctionArgs(int32_t FunctionId, TQvUDFArgs& Args,
                                            const std::u16string& ExprText, int32_t /*ArgCount*/) {
   if (FunctionId == fnVAR) {
     for (const TQvUDFArg& arg : Args) {
-      if (!IsNamedVariable(arg) || BlankName(AsVariableArg(arg)->Name()))
+      if (!IsNamedVariable(arg) || IsBlank(AsVariableArg(arg)->Name()))
         throw EIllegalFunctionUse(u"Illegal function use: " + ExprText +
                                   u" - VAR function may be used only with variable identifiers");
     }
@@ -304,7 +293,7 @@ void TQvExprEvaluator::PrepareFunctionArgs(int32_t FunctionId, TQvUDFArgs& Args,
   if (!IsAggregate(FunctionId)) return;
   // The accumulator must be a named variable: anything else would create a
   // nameless line in the variable list.
-  if (Args.size() < 2 || !IsNamedVariable(Args[1]) || BlankName(AsVariableArg(Args[1])->Name()))
+  if (Args.size() < 2 || !IsNamedVariable(Args[1]) || IsBlank(AsVariableArg(Args[1])->Name()))
     throw EIllegalFunctionUse(u"Illegal function use: " + ExprText +
                               u" - report variable expected as second argument");
   TQvReportVariable* total = AsVariableArg(Args[1]);

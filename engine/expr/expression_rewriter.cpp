@@ -67,7 +67,7 @@ class TQvTokenReader {
     } else {
       HandleOperand(token, code);
     }
-    while (!Trim(rest).empty()) {
+    while (!IsBlank(rest)) {
       text = rest;
       if (StartsOperator(text.front())) {
         FPrevious = FCurrent;

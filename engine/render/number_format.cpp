@@ -11,10 +11,6 @@ namespace rtfreport {
 
 namespace {
 
-bool IsBlank(std::u16string_view s) {
-  return std::all_of(s.begin(), s.end(), [](char16_t c) { return c <= u' '; });
-}
-
 bool ReadsAsZero(std::u16string_view digits) {
   int64_t v = 0;
   return TryStrToInt64(digits, v) && v == 0;
