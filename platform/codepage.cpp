@@ -115,16 +115,26 @@ const TCodePage& CodePage1252() {
 
 uint8_t TCodePage::FontCharset() const {
   switch (FNumber) {
-    case 874: return 222;   // Thai
-    case 1250: return 238;  // Eastern European
-    case 1251: return 204;  // Cyrillic
-    case 1253: return 161;  // Greek
-    case 1254: return 162;  // Turkish
-    case 1255: return 177;  // Hebrew
-    case 1256: return 178;  // Arabic
-    case 1257: return 186;  // Baltic
-    case 1258: return 163;  // Vietnamese
-    default: return 0;      // ANSI (1252)
+    case 874:
+      return 222;  // Thai
+    case 1250:
+      return 238;  // Eastern European
+    case 1251:
+      return 204;  // Cyrillic
+    case 1253:
+      return 161;  // Greek
+    case 1254:
+      return 162;  // Turkish
+    case 1255:
+      return 177;  // Hebrew
+    case 1256:
+      return 178;  // Arabic
+    case 1257:
+      return 186;  // Baltic
+    case 1258:
+      return 163;  // Vietnamese
+    default:
+      return 0;  // ANSI (1252)
   }
 }
 

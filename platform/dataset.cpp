@@ -137,7 +137,8 @@ std::u16string_view TField::AsStringView() const {
 }
 
 bool TField::GeneralNumberDigits(TFloatRec& Digits, char16_t& Separator) const {
-  if ((FDataType != TFieldType::ftFloat && FDataType != TFieldType::ftBCD) || IsNull()) return false;
+  if ((FDataType != TFieldType::ftFloat && FDataType != TFieldType::ftBCD) || IsNull())
+    return false;
   const double value = NativeFloat();
   if (!std::isfinite(value)) return false;
   // FloatToStr's own rounding: 15 significant digits.

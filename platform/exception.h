@@ -21,11 +21,11 @@ class Exception : public std::exception {
   std::string FUtf8;
 };
 
-#define RTFREPORT_EXCEPTION_CLASS(Name, Base)                              \
-  class Name : public Base {                                               \
-   public:                                                                 \
-    using Base::Base;                                                      \
-    const char* ClassName() const noexcept override { return #Name; }      \
+#define RTFREPORT_EXCEPTION_CLASS(Name, Base)                         \
+  class Name : public Base {                                          \
+   public:                                                            \
+    using Base::Base;                                                 \
+    const char* ClassName() const noexcept override { return #Name; } \
   }
 
 // Failed conversions of text to numbers and dates.

@@ -224,14 +224,15 @@ bool DecimalToFloat(const TFloatRec& rec, long double& value) {
   }
   // Up to 18 digits fit the 64-bit mantissa, and so does every power of ten
   // up to 10^27 (5^27 < 2^63): the one multiplication or division rounds once.
-  static constexpr long double kPowers[] = {
-      1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,  1e7L,  1e8L,  1e9L,
-      1e10L, 1e11L, 1e12L, 1e13L, 1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L,
-      1e20L, 1e21L, 1e22L, 1e23L, 1e24L, 1e25L, 1e26L, 1e27L};
+  static constexpr long double kPowers[] = {1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,
+                                            1e7L,  1e8L,  1e9L,  1e10L, 1e11L, 1e12L, 1e13L,
+                                            1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L, 1e20L,
+                                            1e21L, 1e22L, 1e23L, 1e24L, 1e25L, 1e26L, 1e27L};
   constexpr int kLargest = static_cast<int>(std::size(kPowers)) - 1;
   if (rec.Count > kMaxFloatDigits) return false;
   uint64_t digits = 0;
-  for (int i = 0; i < rec.Count; ++i) digits = digits * 10 + static_cast<uint64_t>(rec.Digits[i] - '0');
+  for (int i = 0; i < rec.Count; ++i)
+    digits = digits * 10 + static_cast<uint64_t>(rec.Digits[i] - '0');
   const int scale = rec.Exponent - rec.Count;
   if (scale > kLargest || scale < -kLargest) return false;
   const long double n = static_cast<long double>(digits);

@@ -74,9 +74,15 @@ int64_t TMemoryStream::Write(const void* buffer, int64_t count) {
 
 int64_t TMemoryStream::Seek(int64_t offset, TSeekOrigin origin) {
   switch (origin) {
-    case TSeekOrigin::soBeginning: FPosition = offset; break;
-    case TSeekOrigin::soCurrent: FPosition += offset; break;
-    case TSeekOrigin::soEnd: FPosition = Size() + offset; break;
+    case TSeekOrigin::soBeginning:
+      FPosition = offset;
+      break;
+    case TSeekOrigin::soCurrent:
+      FPosition += offset;
+      break;
+    case TSeekOrigin::soEnd:
+      FPosition = Size() + offset;
+      break;
   }
   if (FPosition < 0) FPosition = 0;
   return FPosition;
@@ -105,8 +111,8 @@ constexpr int kBlocksBeforeBackground = 2;
 // false on failure.
 bool WriteFully(int handle, bool seekable, const char* p, size_t count, int64_t at) {
   while (count > 0) {
-    const ssize_t n = seekable ? ::pwrite(handle, p, count, static_cast<off_t>(at))
-                               : ::write(handle, p, count);
+    const ssize_t n =
+        seekable ? ::pwrite(handle, p, count, static_cast<off_t>(at)) : ::write(handle, p, count);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
     p += n;
@@ -196,9 +202,15 @@ TFileStream::TFileStream(const std::u16string& fileName, TFileMode mode) : FFile
   std::string path = ToUtf8(fileName);
   int flags = O_CLOEXEC;
   switch (mode) {
-    case TFileMode::fmCreate: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
-    case TFileMode::fmOpenRead: flags |= O_RDONLY; break;
-    case TFileMode::fmOpenReadWrite: flags |= O_RDWR; break;
+    case TFileMode::fmCreate:
+      flags |= O_RDWR | O_CREAT | O_TRUNC;
+      break;
+    case TFileMode::fmOpenRead:
+      flags |= O_RDONLY;
+      break;
+    case TFileMode::fmOpenReadWrite:
+      flags |= O_RDWR;
+      break;
   }
   FHandle = ::open(path.c_str(), flags, 0666);
   if (FHandle < 0) {
@@ -250,7 +262,8 @@ void TFileStream::Flush() {
   FPosition += pending;
   FPutPtr = FBuffer.get();
   Drain();
-  if (pending > 0 && !WriteFully(FHandle, FSeekable, FBuffer.get(), static_cast<size_t>(pending), at))
+  if (pending > 0 &&
+      !WriteFully(FHandle, FSeekable, FBuffer.get(), static_cast<size_t>(pending), at))
     RaiseWriteError();
 }
 
@@ -300,9 +313,15 @@ int64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin) {
   Flush();
   FFullBlocks = 0;
   switch (origin) {
-    case TSeekOrigin::soBeginning: FPosition = offset; break;
-    case TSeekOrigin::soCurrent: FPosition += offset; break;
-    case TSeekOrigin::soEnd: FPosition = Size() + offset; break;
+    case TSeekOrigin::soBeginning:
+      FPosition = offset;
+      break;
+    case TSeekOrigin::soCurrent:
+      FPosition += offset;
+      break;
+    case TSeekOrigin::soEnd:
+      FPosition = Size() + offset;
+      break;
   }
   if (FPosition < 0) FPosition = 0;
   return FPosition;
@@ -337,8 +356,8 @@ int64_t TFileStream::CopyFrom(TStream& source, int64_t count) {
   while (done < count) {
     off_t in = static_cast<off_t>(file->FPosition);
     off_t out = static_cast<off_t>(FPosition);
-    ssize_t n = ::copy_file_range(file->FHandle, &in, FHandle, &out,
-                                  static_cast<size_t>(count - done), 0);
+    ssize_t n =
+        ::copy_file_range(file->FHandle, &in, FHandle, &out, static_cast<size_t>(count - done), 0);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     done += n;

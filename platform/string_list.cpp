@@ -4,7 +4,9 @@
 
 namespace rtfreport {
 
-int TStringList::Add(std::u16string text) { return AddObject(std::move(text), nullptr); }
+int TStringList::Add(std::u16string text) {
+  return AddObject(std::move(text), nullptr);
+}
 
 int TStringList::AddObject(std::u16string text, std::unique_ptr<TObject> object) {
   FItems.push_back(Item{std::move(text), std::move(object)});

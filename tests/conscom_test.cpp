@@ -56,14 +56,22 @@ TEST(LanguageIdents, TellingRowsAndOrder) {
   struct {
     const char16_t* name;
     int32_t id;
-  } rows[] = {{u"wdLanguageNone", 0},       {u"wdNoProofing", 1024},
-              {u"wdArabic", 1025},          {u"wdTraditionalChinese", 1028},
-              {u"wdGerman", 1031},          {u"wdEnglishUS", 1033},
-              {u"wdFrench", 1036},          {u"wdJapanese", 1041},
-              {u"wdRussian", 1049},         {u"wdAfrikaans", 1078},
-              {u"wdSimplifiedChinese", 2052}, {u"wdEnglishUK", 2057},
-              {u"wdSpanishModernSort", 3082}, {u"wdFrenchWestIndies", 7180},
-              {u"wdSesotho", 1072},         {u"wdSutu", 1072}};
+  } rows[] = {{u"wdLanguageNone", 0},
+              {u"wdNoProofing", 1024},
+              {u"wdArabic", 1025},
+              {u"wdTraditionalChinese", 1028},
+              {u"wdGerman", 1031},
+              {u"wdEnglishUS", 1033},
+              {u"wdFrench", 1036},
+              {u"wdJapanese", 1041},
+              {u"wdRussian", 1049},
+              {u"wdAfrikaans", 1078},
+              {u"wdSimplifiedChinese", 2052},
+              {u"wdEnglishUK", 2057},
+              {u"wdSpanishModernSort", 3082},
+              {u"wdFrenchWestIndies", 7180},
+              {u"wdSesotho", 1072},
+              {u"wdSutu", 1072}};
   for (const auto& r : rows) {
     int32_t id = -1;
     EXPECT_TRUE(LanguageIdentFromName(r.name, id)) << ToUtf8(r.name);

@@ -70,7 +70,8 @@ TEST(FileStream, WriteFailuresAreReported) {
   const std::string block(100000, 'x');
   auto writeMuch = [&] {
     TFileStream file(u"/dev/full", TFileMode::fmOpenReadWrite);
-    for (int i = 0; i < 100; ++i) file.WriteBuffer(block.data(), static_cast<int64_t>(block.size()));
+    for (int i = 0; i < 100; ++i)
+      file.WriteBuffer(block.data(), static_cast<int64_t>(block.size()));
     file.Flush();
   };
   EXPECT_THROW_MSG(writeMuch(), EWriteError, "Stream write error");
@@ -88,7 +89,8 @@ TEST(FileStream, PipesReceiveTheBytesInOrder) {
   {
     TFileStream out(FromUtf8(pipe.string()), TFileMode::fmOpenReadWrite);
     for (size_t at = 0; at < bytes.size(); at += 1000)
-      out.WriteBuffer(bytes.data() + at, static_cast<int64_t>(std::min<size_t>(1000, bytes.size() - at)));
+      out.WriteBuffer(bytes.data() + at,
+                      static_cast<int64_t>(std::min<size_t>(1000, bytes.size() - at)));
   }
   reader.join();
   EXPECT_TRUE(received == bytes);

@@ -22,7 +22,8 @@ TEST(StringList, NameLookUpFollowsEveryChange) {
       {"renamed by SetStrings", [](TStringList& l) { l.SetStrings(0, u"TOTAL=1"); }, 0},
       {"inserted before", [](TStringList& l) { l.Insert(0, u"total=0"); }, 0},
       {"deleted", [](TStringList& l) { l.Delete(1); }, -1},
-      {"cleared and added", [](TStringList& l) {
+      {"cleared and added",
+       [](TStringList& l) {
          l.Clear();
          l.Add(u"x=1");
          l.Add(u"total=2");

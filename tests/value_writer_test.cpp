@@ -232,9 +232,26 @@ TEST_F(FieldWriter, FieldTextByType) {
 // number format, magnitude and locale.
 TEST_F(FieldWriter, NumberFormatsOnFloatFieldsMatchTheirText) {
   std::mt19937_64 random(7);
-  std::vector<double> values = {0.0, -0.0, 1.0, -1.0, 0.5, 2.675, 1234.5, 8356.10, -19854.91,
-                                0.005, 0.015, 999999999999999.0, 1e15, 1e17, 1e21, 1.5e-5,
-                                123456789.125, 4.35, 1e-300, 1.7976931348623157e308,
+  std::vector<double> values = {0.0,
+                                -0.0,
+                                1.0,
+                                -1.0,
+                                0.5,
+                                2.675,
+                                1234.5,
+                                8356.10,
+                                -19854.91,
+                                0.005,
+                                0.015,
+                                999999999999999.0,
+                                1e15,
+                                1e17,
+                                1e21,
+                                1.5e-5,
+                                123456789.125,
+                                4.35,
+                                1e-300,
+                                1.7976931348623157e308,
                                 std::numeric_limits<double>::quiet_NaN(),
                                 std::numeric_limits<double>::infinity()};
   for (int i = 0; i < 3000; ++i) {

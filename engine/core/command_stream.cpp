@@ -166,7 +166,6 @@ int32_t TQvCommandStream::AddCmString(std::u16string Text) {
   return static_cast<int32_t>(FCmStrings.size()) - 1;
 }
 
-
 // --- Typed writers and readers -------------------------------------------------
 
 void TQvCommandStream::BeginRecord(int32_t Id) {

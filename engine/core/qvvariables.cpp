@@ -1,10 +1,9 @@
 #include "engine/core/qvvariables.h"
 
-#include "platform/locale_decimal.h"
-
 #include "engine/core/qvbasereport.h"
 #include "platform/date_text.h"
 #include "platform/float_text.h"
+#include "platform/locale_decimal.h"
 #include "platform/locale_settings.h"
 #include "platform/ustring.h"
 
@@ -63,7 +62,6 @@ TDateTime ParseStoredDate(const std::u16string& value, const char16_t* what, boo
                               Slice(value, 22, 24));
   return Combine(date, time);
 }
-
 
 }  // namespace
 

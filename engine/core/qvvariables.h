@@ -93,7 +93,8 @@ class TQvReportVariable {
   static std::u16string StoredNumber(long double value, const TFormatSettings& fs);
   // The same for a number already rounded to the 15 digits stored.
   static std::u16string StoredDigits(const TFloatRec& digits, const TFormatSettings& fs);
-  static void StoredDigits(std::u16string& text, const TFloatRec& digits, const TFormatSettings& fs);
+  static void StoredDigits(std::u16string& text, const TFloatRec& digits,
+                           const TFormatSettings& fs);
   static std::u16string StoredDate(TDateTime value);
   static std::u16string StoredDateTime(TDateTime value);
   static std::u16string StoredBoolean(bool value, std::u16string_view trueValue,
