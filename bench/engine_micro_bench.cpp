@@ -16,11 +16,10 @@
 #include <string>
 
 #include "bench/bench_support.h"
-#include "engine/core/vudoro.h"
-#include "engine/expr/expr_evaluator.h"
 #include "engine/render/format_table.h"
 #include "engine/render/txt2rtf.h"
 #include "engine/render/value_writer.h"
+#include "engine/report/vudoro.h"
 #include "platform/codepage.h"
 #include "platform/locale_settings.h"
 #include "platform/memory_dataset.h"
@@ -139,18 +138,17 @@ BENCHMARK(BM_WriteFieldValue_FloatFFIX);
 
 // --- Expressions ---------------------------------------------------------------------
 
-// One keyword from its text, as --eval and a first look at a template see it.
+// One keyword from its text, compiled and run on its own, as --eval sees it.
 void BM_EvaluateKeyword(benchmark::State& state) {
   VUdORO report;
   PrepareReport(report);
   report.CreateVar(u"Price", 12.5L);
   report.CreateVar(u"Qty", 3.0L);
-  TQvExprEvaluator evaluator(report, {});
   const std::u16string keyword = u"Price*Qty+2";  // as the compile pass leaves it: no blanks
   for (auto _ : state) {
-    TQvUDFResultType kind;
-    benchmark::DoNotOptimize(evaluator.EvaluateKeyword(keyword, kind));
-    evaluator.FreeTemporaries();
+    report.EvaluateKeyword({}, keyword, [](const TQvUDFArg& value) {
+      benchmark::DoNotOptimize(AsVariableArg(value)->AsFloat());
+    });
   }
   state.counters["keywords/s"] =
       benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);

@@ -7,9 +7,9 @@
 #include <new>
 
 #include "bench/bench_support.h"
-#include "engine/core/vudoro.h"
 #include "engine/render/format_table.h"
 #include "engine/render/value_writer.h"
+#include "engine/report/vudoro.h"
 #include "platform/locale_settings.h"
 #include "platform/stream.h"
 

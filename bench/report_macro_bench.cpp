@@ -26,7 +26,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/vudoro.h"
+#include "engine/report/vudoro.h"
 #include "platform/date_time.h"
 #include "platform/locale_settings.h"
 #include "platform/memory_dataset.h"

@@ -6,7 +6,7 @@
 #include "cli/cli_options.h"
 #include "cli/eval_command.h"
 #include "cli/fd_stream.h"
-#include "engine/core/vudoro.h"
+#include "engine/report/vudoro.h"
 #include "engine/template/missing_name.h"
 #include "engine/template/template_position.h"
 #include "platform/date_time.h"

@@ -2,8 +2,7 @@
 
 #include "engine/core/dataset_ops.h"
 #include "engine/core/qvvariables.h"
-#include "engine/core/vudoro.h"
-#include "engine/expr/expr_evaluator.h"
+#include "engine/report/vudoro.h"
 #include "platform/dataset.h"
 #include "platform/stream.h"
 #include "platform/ustring.h"
@@ -32,13 +31,11 @@ std::string Describe(const TQvUDFArg& value) {
 int RunEval(VUdORO& report, std::span<TDataSet* const> dataSets, const std::string& expr,
             std::FILE* out, std::FILE* err) {
   try {
-    TQvExprEvaluator evaluator(report, dataSets);
-    TQvUDFResultType kind = udfrNil;
-    const TQvUDFArg value = evaluator.EvaluateKeyword(
-        // What the designer types between the backslashes, cleaned as the
-        // compiler cleans keywords: spaces outside quotes do not count.
-        report.DropKeywordSpaces(FromUtf8(expr)), kind);
-    const std::string line = Describe(value) + "\n";
+    std::string line;
+    // What the designer types between the backslashes, cleaned as the
+    // compiler cleans keywords: spaces outside quotes do not count.
+    report.EvaluateKeyword(dataSets, report.DropKeywordSpaces(FromUtf8(expr)),
+                           [&](const TQvUDFArg& value) { line = Describe(value) + "\n"; });
     std::fwrite(line.data(), 1, line.size(), out);
     return 0;
   } catch (const Exception& e) {

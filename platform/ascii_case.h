@@ -1,5 +1,5 @@
-// ASCII letters for the picture readers, whose tokens are ASCII letters in
-// either case whatever the locale.
+// ASCII letters and digits, for the readers whose tokens (picture letters,
+// RTF control words, keyword names) are ASCII whatever the locale.
 #pragma once
 
 namespace rtfreport {
@@ -10,6 +10,10 @@ inline char16_t AsciiUpper(char16_t ch) {
 
 inline bool IsAsciiLetter(char16_t ch) {
   return AsciiUpper(ch) >= u'A' && AsciiUpper(ch) <= u'Z';
+}
+
+inline bool IsAsciiDigit(char16_t ch) {
+  return ch >= u'0' && ch <= u'9';
 }
 
 }  // namespace rtfreport

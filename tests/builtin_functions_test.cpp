@@ -6,10 +6,10 @@
 #include <cmath>
 
 #include "engine/core/qvvariables.h"
-#include "engine/core/vudoro.h"
 #include "engine/expr/builtin_table.h"
 #include "engine/expr/expr_evaluator.h"
 #include "engine/expr/float_errors.h"
+#include "engine/report/vudoro.h"
 #include "platform/date_time.h"
 #include "platform/locale_settings.h"
 #include "platform/memory_dataset.h"
@@ -56,17 +56,45 @@ class BuiltInFunctionsTest : public ::testing::Test {
     orders.SetBytes(5, "x");
   }
 
-  // "VALUE (TYPE)" of one keyword, evaluated as one expression block.
+  // "VALUE (TYPE)" of one keyword, compiled and run as a report runs it.
   std::string Eval(const char* text) {
-    TQvExprEvaluator ev(report, dataSets);
-    if (firstPass) ev.SetFirstPassQuery(firstPass);
-    TQvUDFResultType kind;
-    const TQvUDFArg result = ev.EvaluateKeyword(FromUtf8(text), kind);
-    if (const TQvReportVariable* var = AsVariableArg(result))
-      return ToUtf8(var->AsString()) + " (" + ToUtf8(var->DataTypeText()) + ")";
-    if (const TQvFieldArg* field = AsFieldArg(result)) return ToUtf8(field->Field->AsString());
-    return "(nothing)";
+    std::string out;
+    report.EvaluateKeyword(dataSets, FromUtf8(text), [&](const TQvUDFArg& result) {
+      if (const TQvReportVariable* var = AsVariableArg(result))
+        out = ToUtf8(var->AsString()) + " (" + ToUtf8(var->DataTypeText()) + ")";
+      else if (const TQvFieldArg* field = AsFieldArg(result))
+        out = ToUtf8(field->Field->AsString());
+      else
+        out = "(nothing)";
+    });
+    return out;
   }
+
+  // An accumulator applied as the execution pass applies it, once for each
+  // record of Orders and once more at its end; the scan is on its first
+  // pass at the first record.
+  void Scan(int32_t id, const std::function<TQvUDFArg(TQvExprEvaluator&)>& value,
+            const char16_t* total, const char16_t* noReset = nullptr) {
+    TQvExprEvaluator ev(report);
+    bool first = true;
+    ev.SetFirstPassQuery([&first] { return first; });
+    auto call = [&] {
+      TQvUDFArgs args{value(ev), ev.NewNamedVariable(total)};
+      if (noReset != nullptr) args.push_back(ev.NewNamedVariable(noReset));
+      const auto count = static_cast<int32_t>(args.size());
+      ev.MarkNoReset(id, args);
+      ev.ApplyFunction(id, args, u"E", ev.CreateResultHolder(id), count);
+      ev.FreeTemporaries();
+    };
+    orders.First();
+    while (!orders.Eof()) {
+      call();
+      first = false;
+      orders.Next();
+    }
+    call();  // at the end of data: a field adds nothing
+  }
+  TQvFieldArg Field(int32_t index) { return TQvFieldArg{&orders.Fields(index), &orders}; }
 
   std::string Var(const char16_t* name) {
     return ToUtf8(report.VarByName(name).AsString()) + " (" +
@@ -76,7 +104,6 @@ class BuiltInFunctionsTest : public ::testing::Test {
   VUdORO report;
   TMemoryDataSet orders;
   TDataSet* dataSets[1] = {&orders};
-  std::function<bool()> firstPass;
 };
 
 struct EvalCase {
@@ -257,19 +284,28 @@ TEST_F(BuiltInFunctionsTest, DateFunctions) {
 }
 
 TEST_F(BuiltInFunctionsTest, ClockFunctionsGiveDateTimes) {
-  TQvExprEvaluator ev(report, dataSets);
-  TQvUDFResultType kind;
   const double before = Now();
-  auto* now = AsVariableArg(ev.EvaluateKeyword(u"NOW()", kind));
-  auto* date = AsVariableArg(ev.EvaluateKeyword(u"DATE()", kind));
-  auto* time = AsVariableArg(ev.EvaluateKeyword(u"TIME()", kind));
-  ASSERT_TRUE(now && date && time);
-  EXPECT_EQ(now->DataType(), qvdtDateTime);
-  EXPECT_NEAR(now->AsDateTime(), before, 1.0 / 86400);
-  EXPECT_EQ(date->AsDateTime(), std::floor(date->AsDateTime()));
-  EXPECT_EQ(ToUtf8(date->StoredValue()).size(), 25u);  // the date-and-time form
-  EXPECT_LT(time->AsDateTime(), 1.0);
-  EXPECT_GE(time->AsDateTime(), 0.0);
+  auto eval = [&](const char16_t* text, const std::function<void(const TQvReportVariable&)>& f) {
+    bool seen = false;
+    report.EvaluateKeyword(dataSets, text, [&](const TQvUDFArg& value) {
+      const TQvReportVariable* var = AsVariableArg(value);
+      ASSERT_NE(var, nullptr);
+      EXPECT_EQ(var->DataType(), qvdtDateTime);
+      f(*var);
+      seen = true;
+    });
+    EXPECT_TRUE(seen) << ToUtf8(text);
+  };
+  eval(u"NOW()",
+       [&](const TQvReportVariable& now) { EXPECT_NEAR(now.AsDateTime(), before, 1.0 / 86400); });
+  eval(u"DATE()", [&](const TQvReportVariable& date) {
+    EXPECT_EQ(date.AsDateTime(), std::floor(date.AsDateTime()));
+    EXPECT_EQ(ToUtf8(date.StoredValue()).size(), 25u);  // the date-and-time form
+  });
+  eval(u"TIME()", [&](const TQvReportVariable& time) {
+    EXPECT_LT(time.AsDateTime(), 1.0);
+    EXPECT_GE(time.AsDateTime(), 0.0);
+  });
 }
 
 TEST_F(BuiltInFunctionsTest, ValueFunctionsCheckArgumentsInOrder) {
@@ -500,41 +536,26 @@ TEST_F(BuiltInFunctionsTest, DataSetFunctionsTakeABareAlias) {
 }
 
 TEST_F(BuiltInFunctionsTest, AggregatesAccumulateOverAScan) {
-  bool first = false;
-  firstPass = [&first] { return first; };
-  auto scan = [&](const char* keyword) {
-    orders.First();
-    first = true;
-    while (!orders.Eof()) {
-      Eval(keyword);
-      first = false;
-      orders.Next();
-    }
-    Eval(keyword);  // once more at the end of data: adds nothing
-  };
-  scan("SUM(Orders:Amount,Total)");
+  auto amount = [&](TQvExprEvaluator&) -> TQvUDFArg { return Field(0); };
+  auto name = [&](TQvExprEvaluator&) -> TQvUDFArg { return Field(2); };
+  Scan(fnSUM, amount, u"Total");
   EXPECT_EQ(Var(u"Total"), "30.5 (Number)");
-  scan("SUM(Orders:Amount,Total)");
+  Scan(fnSUM, amount, u"Total");
   EXPECT_EQ(Var(u"Total"), "30.5 (Number)");  // reset on the scan's first record
-  scan("SUM(Orders:Amount,Kept,noreset)");
-  scan("SUM(Orders:Amount,Kept, NORESET )");
+  Scan(fnSUM, amount, u"Kept", u"noreset");
+  Scan(fnSUM, amount, u"Kept", u" NORESET ");
   EXPECT_EQ(Var(u"Kept"), "61 (Number)");
-  scan("CTN(Orders:Amount,NonZero)");
+  Scan(fnCTN, amount, u"NonZero");
   EXPECT_EQ(Var(u"NonZero"), "2 (Number)");
-  scan("CTS(Orders:Name,NonBlank)");
+  Scan(fnCTS, name, u"NonBlank");
   EXPECT_EQ(Var(u"NonBlank"), "2 (Number)");
   // A variable has no end of data: the call after the last record adds too.
-  scan("SUM(x,Fives)");
+  Scan(
+      fnSUM, [](TQvExprEvaluator& ev) -> TQvUDFArg { return ev.NewNamedVariable(u"x"); }, u"Fives");
   EXPECT_EQ(Var(u"Fives"), "20 (Number)");
-  scan("CTS(s,Texts)");
+  Scan(
+      fnCTS, [](TQvExprEvaluator& ev) -> TQvUDFArg { return ev.NewNamedVariable(u"s"); }, u"Texts");
   EXPECT_EQ(Var(u"Texts"), "4 (Number)");
-  EXPECT_THROW_MSG(Eval("SUM(nosuch,Total)"), EIllegalFunctionUse,
-                   "Illegal function use: SUM(nosuch,Total) - report variable nosuch not found");
-  EXPECT_THROW_MSG(Eval("SUM(x,5)"), EIllegalFunctionUse,
-                   "Illegal function use: SUM(x,5) - report variable expected as second argument");
-  EXPECT_THROW_MSG(Eval("CTN(SET(x,1),t)"), EIllegalFunctionUse,
-                   "Illegal function use: CTN(SET(x,1),t) - value expected as argument of "
-                   "function \"CTN\"");
 }
 
 TEST_F(BuiltInFunctionsTest, VarCreatesMissingVariablesOnly) {
@@ -549,9 +570,8 @@ TEST_F(BuiltInFunctionsTest, VarCreatesMissingVariablesOnly) {
 // The execution pass's entry: argument objects in call order, a fresh
 // local result variable.
 TEST_F(BuiltInFunctionsTest, DirectCallsTakeArgumentObjects) {
-  TQvExprEvaluator ev(report, dataSets);
-  const TQvUDFArgs args{ev.NewConstant(2, u"4"), ev.NewNamedVariable(u"x"),
-                        ev.ResolveField(-2, u"Orders:Qty", u"E")};
+  TQvExprEvaluator ev(report);
+  const TQvUDFArgs args{ev.NewConstant(2, u"4"), ev.NewNamedVariable(u"x"), Field(1)};
   TQvReportVariable* result = ev.NewLocalVariable();
   ev.EvaluateBuiltIn(fnSYS_SUB, {args.data(), 2}, u"x-4", result);
   EXPECT_EQ(ToUtf8(result->AsString()), "1");

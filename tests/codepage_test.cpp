@@ -1,6 +1,6 @@
 #include "platform/codepage.h"
 
-#include "tests/support/test_support.h"
+#include "support/test_support.h"
 
 namespace rtfreport {
 namespace {

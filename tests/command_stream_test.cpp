@@ -3,18 +3,23 @@
 #include <functional>
 #include <vector>
 
-#include "tests/support/test_support.h"
+#include "engine/core/command_cursor.h"
+#include "support/test_support.h"
 
 namespace rtfreport {
 namespace {
+
+// Function ids as the expression layer numbers them; the stream only stores
+// them.
+constexpr int32_t kIif = -62;
+constexpr int32_t kIifTest = -66;
 
 class CommandStream : public ::testing::Test {
  protected:
   void SetUp() override { cs.OpenCommandStream(); }
 
-  // Writes at template position `pos`, returning the offset of the record.
-  int32_t At(int32_t pos, const std::function<void()>& write) {
-    Fpnt = pos;
+  // Writes a record, returning its offset.
+  int32_t At(const std::function<void()>& write) {
     const int32_t offset = cs.CmPos();
     write();
     return offset;
@@ -22,13 +27,13 @@ class CommandStream : public ::testing::Test {
 
   // Reads the next header and checks its id and position.
   void ExpectHeader(int32_t id, int32_t pos) {
-    cs.ReadCommandHeader();
-    EXPECT_EQ(cs.CmLastId(), id);
-    EXPECT_EQ(Fpnt, pos);
+    EXPECT_EQ(cur.ReadCommandHeader(), id);
+    EXPECT_EQ(cur.CmLastId(), id);
+    EXPECT_EQ(cur.Position(), pos);
   }
 
-  int32_t Fpnt = 0;
-  TQvCommandStream cs{Fpnt};
+  TQvCommandStream cs;
+  TQvCommandCursor cur{cs};
 };
 
 TQvRowContent Content(std::u16string stestf, std::u16string alias, std::u16string field,
@@ -62,112 +67,99 @@ TEST_F(CommandStream, EveryRecordKindReadsBackAsWritten) {
   field.fmt.decimals = 2;
   field.ftype = rcnottext;
   TQvRowContent call = Content(u"", u"", u"IIF(a,b,c)", u"{\\i ");
-  call.NField = fnIif;
+  call.NField = kIif;
   call.ftype = call.DefinedType = rcdata;
   call.Defined = true;
   const std::vector<int32_t> values = {cmVariable, cmNumber,   cmString,    cmBoolean,
                                        cmDate,     cmFieldDot, cmFieldColon};
-  const TQvApplyCommand apply{fnIifTest, 1, 7, 0, fnIif};
+  const TQvApplyCommand apply{kIifTest, 1, 7, 0, kIif};
 
+  // Record n is stamped with template position n + 1.
   std::vector<int32_t> offsets;
   int32_t pos = 1;
-  auto at = [&](const std::function<void()>& write) { offsets.push_back(At(pos++, write)); };
-  at([&] { cs.WriteStart(); });
-  at([&] { cs.WriteText(); });
-  at([&] { cs.WriteGroupText(); });
-  at([&] { cs.WriteTableStart(); });
-  at([&] { cs.WriteTableEnd(); });
-  at([&] { cs.WriteMissedKeyword(u"\\ul0 "); });
+  auto at = [&](const std::function<void(int32_t)>& write) {
+    offsets.push_back(At([&] { write(pos); }));
+    ++pos;
+  };
+  at([&](int32_t p) { cs.WriteStart(p); });
+  at([&](int32_t p) { cs.WriteText(p); });
+  at([&](int32_t p) { cs.WriteGroupText(p); });
+  at([&](int32_t p) { cs.WriteTableStart(p); });
+  at([&](int32_t p) { cs.WriteTableEnd(p); });
+  at([&](int32_t p) { cs.WriteMissedKeyword(p, u"\\ul0 "); });
   for (int32_t id : {cmFontTable, cmColorTable, cmStyleSheet, cmDocInfo})
-    at([&] { cs.WriteHeaderTable(id); });
-  at([&] { cs.WriteScan(u"\\b ", u"\\par ", 1); });
-  at([&] { cs.WriteScanWhile(u"", u"}", 2); });
-  at([&] { cs.WriteScanEntry(u"{", u"", 3); });
-  at([&] { cs.WriteScanFooter(u"", u"", 4); });
-  at([&] { cs.WriteEndScan(u"\\b0 ", u"", 5); });
-  at([&] { cs.WriteBranchEnd(u"", u"\\par ", 32767); });
-  at([&] { cs.WriteBranch(u"\\i ", u"\\par ", 7, true); });
-  at([&] { cs.WriteBranch(u"", u"", 8, false); });
-  at([&] { cs.WriteNextRecord(9); });
-  for (int32_t id : values) at([&] { cs.WriteRowContent(id, field); });
-  at([&] { cs.WriteExprStart(call, true, 10, false); });
-  at([&] { cs.WriteApply(apply); });
-  at([&] { cs.WriteExprEnd(); });
-  at([&] { cs.WriteEnd(); });
+    at([&](int32_t p) { cs.WriteHeaderTable(id, p); });
+  at([&](int32_t p) { cs.WriteBlock(cmScan, p, u"\\b ", u"\\par ", 1); });
+  at([&](int32_t p) { cs.WriteBlock(cmScanWhile, p, u"", u"}", 2); });
+  at([&](int32_t p) { cs.WriteBlock(cmScanEntry, p, u"{", u"", 3); });
+  at([&](int32_t p) { cs.WriteBlock(cmScanFooter, p, u"", u"", 4); });
+  at([&](int32_t p) { cs.WriteBlock(cmEndScan, p, u"\\b0 ", u"", 5); });
+  at([&](int32_t p) { cs.WriteBlock(cmBranchEnd, p, u"", u"\\par ", 32767); });
+  at([&](int32_t p) { cs.WriteBlock(cmBranch, p, u"\\i ", u"\\par ", 7, true); });
+  at([&](int32_t p) { cs.WriteBlock(cmBranch, p, u"", u"", 8, false); });
+  at([&](int32_t p) { cs.WriteNextRecord(p, 9); });
+  for (int32_t id : values) at([&](int32_t p) { cs.WriteRowContent(id, p, field); });
+  at([&](int32_t p) { cs.WriteExprStart(p, call, true, 10, false); });
+  at([&](int32_t p) { cs.WriteApply(p, apply); });
+  at([&](int32_t p) { cs.WriteExprEnd(p); });
+  at([&](int32_t p) { cs.WriteEnd(p); });
   ASSERT_EQ(cs.Size(), cs.CmPos());
+  EXPECT_EQ(cs.LastRecordStart(), offsets.back());
+  EXPECT_EQ(cs.LastRecordPosition(), pos - 1);
 
-  cs.RewindCommandStream();
-  Fpnt = 0;
   size_t n = 0;
-  // Each record: header, its reader, then the back-link names its own start.
+  // Each record: header, its reader, and the cursor stands at the next one.
   auto next = [&](int32_t id, const std::function<void()>& read) {
     SCOPED_TRACE(n);
-    const int32_t before = Fpnt;
+    const int32_t before = cur.Position();
     ExpectHeader(id, static_cast<int32_t>(n) + 1);
-    EXPECT_EQ(cs.CmLastFpnt(), before);
+    EXPECT_EQ(cur.LastPosition(), before);
+    EXPECT_EQ(cur.RecordStart(), offsets[n]);
     read();
-    EXPECT_EQ(cs.CmPos(), offsets[n]);
     ++n;
-    EXPECT_EQ(cs.Position(), n < offsets.size() ? offsets[n] : cs.Size());
+    EXPECT_EQ(cur.Offset(), n < offsets.size() ? offsets[n] : cs.Size());
   };
+  auto skip = [&] { cur.SkipCommand(); };
   TQvBlockCommand b;
   auto block = [&](std::u16string_view kw, std::u16string_view trail, int16_t number,
                    bool elsePart) {
+    cur.ReadBlock(b);
     EXPECT_EQ(b.KeywordCodes, kw);
     EXPECT_EQ(b.TrailingCodes, trail);
     EXPECT_EQ(b.BlockNumber, number);
     EXPECT_EQ(b.ElsePart, elsePart);
   };
-  next(cmStart, [&] { cs.ReadCommandTrailer(); });
-  next(cmText, [&] { cs.ReadText(); });
-  next(cmGroupText, [&] { cs.ReadGroupText(); });
-  next(cmTableStart, [&] { cs.ReadTableStart(); });
-  next(cmTableEnd, [&] { cs.ReadTableEnd(); });
-  next(cmMissedKeyword, [&] { EXPECT_EQ(cs.ReadMissedKeyword(), u"\\ul0 "); });
-  for (int32_t id : {cmFontTable, cmColorTable, cmStyleSheet, cmDocInfo})
-    next(id, [&] { cs.ReadHeaderTable(); });
-  next(cmScan, [&] {
-    cs.ReadScan(b);
-    block(u"\\b ", u"\\par ", 1, false);
-  });
-  next(cmScanWhile, [&] {
-    cs.ReadScanWhile(b);
-    block(u"", u"}", 2, false);
-  });
-  next(cmScanEntry, [&] {
-    cs.ReadScanEntry(b);
-    block(u"{", u"", 3, false);
-  });
-  next(cmScanFooter, [&] {
-    cs.ReadScanFooter(b);
-    block(u"", u"", 4, false);
-  });
-  next(cmEndScan, [&] {
-    cs.ReadEndScan(b);
-    block(u"\\b0 ", u"", 5, false);
-  });
-  next(cmBranchEnd, [&] {
-    cs.ReadBranchEnd(b);
-    block(u"", u"\\par ", 32767, false);
-  });
-  next(cmBranch, [&] {
-    cs.ReadBranch(b);
-    block(u"\\i ", u"\\par ", 7, true);
-  });
-  next(cmBranch, [&] {
-    cs.ReadBlock(b);
-    block(u"", u"", 8, false);
-  });
-  next(cmNextRecord, [&] { EXPECT_EQ(cs.ReadNextRecord(), 9); });
+  for (int32_t id : {cmStart, cmText, cmGroupText, cmTableStart, cmTableEnd}) next(id, skip);
+  next(cmMissedKeyword, [&] { EXPECT_EQ(cur.ReadMissedKeyword(), u"\\ul0 "); });
+  for (int32_t id : {cmFontTable, cmColorTable, cmStyleSheet, cmDocInfo}) next(id, skip);
+  next(cmScan, [&] { block(u"\\b ", u"\\par ", 1, false); });
+  next(cmScanWhile, [&] { block(u"", u"}", 2, false); });
+  next(cmScanEntry, [&] { block(u"{", u"", 3, false); });
+  next(cmScanFooter, [&] { block(u"", u"", 4, false); });
+  next(cmEndScan, [&] { block(u"\\b0 ", u"", 5, false); });
+  next(cmBranchEnd, [&] { block(u"", u"\\par ", 32767, false); });
+  next(cmBranch, [&] { block(u"\\i ", u"\\par ", 7, true); });
+  next(cmBranch, [&] { block(u"", u"", 8, false); });
+  next(cmNextRecord, [&] { EXPECT_EQ(cur.ReadNextRecord(), 9); });
   TQvRowContent got;
+  TQvRowContentView view;
   for (int32_t id : values)
     next(id, [&] {
-      cs.ReadRowContent(got);
+      if (id == cmFieldDot) {
+        // The view reads the same payload without copying it.
+        cur.ReadRowContent(view);
+        EXPECT_EQ(view.stestf, field.stestf);
+        EXPECT_EQ(view.sout, field.sout);
+        EXPECT_EQ(view.fmt.precision, 12);
+        EXPECT_EQ(view.ftype, rcnottext);
+        return;
+      }
+      cur.ReadRowContent(got);
       ExpectSameContent(got, field);
     });
   TQvExprStartCommand e;
   next(cmExprStart, [&] {
-    cs.ReadExprStart(e);
+    cur.ReadExprStart(e);
     ExpectSameContent(e.Content, call);
     EXPECT_TRUE(e.Print);
     EXPECT_FALSE(e.Condition);
@@ -175,25 +167,25 @@ TEST_F(CommandStream, EveryRecordKindReadsBackAsWritten) {
   });
   next(cmApply, [&] {
     TQvApplyCommand a;
-    cs.ReadApply(a);
+    cur.ReadApply(a);
     EXPECT_EQ(a.FunctionId, apply.FunctionId);
     EXPECT_EQ(a.ArgCount, apply.ArgCount);
     EXPECT_EQ(a.IifNumber, apply.IifNumber);
     EXPECT_EQ(a.ArgPosition, apply.ArgPosition);
     EXPECT_EQ(a.EnclosingFunction, apply.EnclosingFunction);
   });
-  next(cmExprEnd, [&] { cs.ReadExprEnd(); });
-  next(cmEnd, [&] { cs.ReadCommandTrailer(); });
-  EXPECT_TRUE(cs.AtEnd());
+  next(cmExprEnd, skip);
+  next(cmEnd, skip);
+  EXPECT_TRUE(cur.AtEnd());
 }
 
 TEST_F(CommandStream, ExactBytesOfASmallStream) {
-  At(1, [&] { cs.WriteStart(); });
-  At(7, [&] { cs.WriteText(); });
-  At(9, [&] { cs.WriteText(); });  // extends the record above
-  At(9, [&] { cs.WriteNextRecord(3); });
-  At(9, [&] { cs.WriteMissedKeyword(u"\\b"); });
-  At(12, [&] { cs.WriteEnd(); });
+  cs.WriteStart(1);
+  cs.WriteText(7);
+  cs.WriteText(9);  // extends the record above
+  cs.WriteNextRecord(9, 3);
+  cs.WriteMissedKeyword(9, u"\\b");
+  cs.WriteEnd(12);
   const std::string expected(
       // 0: cmStart, position 1, skip 4, back-link 0
       "\xF1\xD8\xFF\xFF"
@@ -229,14 +221,15 @@ TEST_F(CommandStream, ExactBytesOfASmallStream) {
 }
 
 TEST_F(CommandStream, TextStretchesMergeUnlessAnotherRecordIntervenes) {
-  At(1, [&] { cs.WriteStart(); });
-  At(5, [&] { cs.WriteText(); });
-  At(9, [&] { cs.WriteText(); });
-  At(14, [&] { cs.WriteText(); });
-  At(14, [&] { cs.WriteTableStart(); });
-  At(20, [&] { cs.WriteText(); });
-  At(25, [&] { cs.WriteText(); });
-  At(25, [&] { cs.WriteEnd(); });
+  cs.WriteStart(1);
+  cs.WriteText(5);
+  cs.WriteText(9);
+  cs.WriteText(14);
+  EXPECT_EQ(cs.LastRecordPosition(), 14);  // the merged record tells its new end
+  cs.WriteTableStart(14);
+  cs.WriteText(20);
+  cs.WriteText(25);
+  cs.WriteEnd(25);
   EXPECT_EQ(cs.Dump(),
             "0 cmStart pos=1\n"
             "16 cmText pos=14\n"
@@ -246,84 +239,81 @@ TEST_F(CommandStream, TextStretchesMergeUnlessAnotherRecordIntervenes) {
 
   // Pass 2 copies the bytes from the previous record's position up to this
   // one's: the merged record covers all three stretches.
-  cs.RewindCommandStream();
-  Fpnt = 0;
   ExpectHeader(cmStart, 1);
-  cs.SkipCommand();
+  cur.SkipCommand();
   ExpectHeader(cmText, 14);
-  EXPECT_EQ(cs.CmLastFpnt(), 1);
+  EXPECT_EQ(cur.LastPosition(), 1);
 }
 
 TEST_F(CommandStream, SkippingWalksEveryRecordToTheEnd) {
-  At(1, [&] { cs.WriteStart(); });
-  At(1, [&] { cs.WriteScan(u"", u"", 1); });
-  At(3, [&] { cs.WriteRowContent(cmFieldDot, Content(u"", u"A", u"x", u"")); });
-  At(3, [&] { cs.WriteExprStart(TQvRowContent{}, false, 1, true); });
-  At(3, [&] { cs.WriteApply({-30, 2, 0, 0, 0}); });
-  At(3, [&] { cs.WriteExprEnd(); });
-  At(8, [&] { cs.WriteEndScan(u"", u"", 1); });
-  At(9, [&] { cs.WriteEnd(); });
-  cs.RewindCommandStream();
+  cs.WriteStart(1);
+  cs.WriteBlock(cmScan, 1, u"", u"", 1);
+  cs.WriteRowContent(cmFieldDot, 3, Content(u"", u"A", u"x", u""));
+  cs.WriteExprStart(3, TQvRowContent{}, false, 1, true);
+  cs.WriteApply(3, {-30, 2, 0, 0, 0});
+  cs.WriteExprEnd(3);
+  cs.WriteBlock(cmEndScan, 8, u"", u"", 1);
+  cs.WriteEnd(9);
   std::vector<int32_t> ids;
   do {
-    cs.ReadCommandHeader();
-    ids.push_back(cs.CmLastId());
-    cs.SkipCommand();
-  } while (cs.CmLastId() != cmEnd);
+    ids.push_back(cur.ReadCommandHeader());
+    cur.SkipCommand();
+  } while (cur.CmLastId() != cmEnd);
   EXPECT_EQ(ids, (std::vector<int32_t>{cmStart, cmScan, cmFieldDot, cmExprStart, cmApply, cmExprEnd,
                                        cmEndScan, cmEnd}));
-  EXPECT_TRUE(cs.AtEnd());
-  EXPECT_EQ(Fpnt, 9);
+  EXPECT_TRUE(cur.AtEnd());
+  EXPECT_EQ(cur.Position(), 9);
 }
 
 TEST_F(CommandStream, JumpBackToARecordedOffset) {
-  At(1, [&] { cs.WriteStart(); });
-  const int32_t entry = At(4, [&] { cs.WriteScan(u"\\b ", u"", 1); });
-  At(10, [&] { cs.WriteText(); });
-  At(12, [&] { cs.WriteNextRecord(1); });
-  At(12, [&] { cs.WriteEndScan(u"", u"", 1); });
-  At(12, [&] { cs.WriteEnd(); });
-  cs.RewindCommandStream();
+  cs.WriteStart(1);
+  const int32_t entry = At([&] { cs.WriteBlock(cmScan, 4, u"\\b ", u"", 1); });
+  cs.WriteText(10);
+  cs.WriteNextRecord(12, 1);
+  cs.WriteBlock(cmEndScan, 12, u"", u"", 1);
+  cs.WriteEnd(12);
   for (int i = 0; i < 4; ++i) {
-    cs.ReadCommandHeader();
-    cs.SkipCommand();
+    cur.ReadCommandHeader();
+    cur.SkipCommand();
   }
-  ASSERT_EQ(cs.CmLastId(), cmNextRecord);
-  cs.JumpTo(entry);
-  EXPECT_EQ(cs.CmLastId(), cmScan);
-  EXPECT_EQ(Fpnt, 4);
-  EXPECT_EQ(cs.CmLastFpnt(), 12);
+  ASSERT_EQ(cur.CmLastId(), cmNextRecord);
+  EXPECT_EQ(cur.JumpTo(entry), cmScan);
+  EXPECT_EQ(cur.Position(), 4);
+  EXPECT_EQ(cur.LastPosition(), 12);
   TQvBlockCommand b;
-  cs.ReadScan(b);
+  cur.ReadBlock(b);
   EXPECT_EQ(b.KeywordCodes, u"\\b ");
-  EXPECT_EQ(cs.CmPos(), entry);
+  EXPECT_EQ(cur.RecordStart(), entry);
   // Execution carries on after the entry command.
   ExpectHeader(cmText, 10);
-  EXPECT_EQ(cs.CmLastFpnt(), 4);
+  EXPECT_EQ(cur.LastPosition(), 4);
+  // A second cursor reads the same stream without moving the first.
+  TQvCommandCursor other(cs);
+  EXPECT_EQ(other.JumpTo(entry), cmScan);
+  EXPECT_EQ(cur.Position(), 10);
 }
 
 TEST_F(CommandStream, FieldResolutionIsPatchedInPlace) {
   TQvRowContent field = Content(u"\\\\A.Name\\\\", u"A", u"Name", u"\\b ");
   field.fmt.fmtnumber = 4;
-  At(1, [&] { cs.WriteStart(); });
-  const int32_t offset = At(2, [&] { cs.WriteRowContent(cmFieldDot, field); });
-  At(9, [&] { cs.WriteText(); });
-  At(9, [&] { cs.WriteEnd(); });
+  cs.WriteStart(1);
+  const int32_t offset = At([&] { cs.WriteRowContent(cmFieldDot, 2, field); });
+  cs.WriteText(9);
+  cs.WriteEnd(9);
   const std::string before = cs.Bytes();
 
-  cs.RewindCommandStream();
-  cs.ReadCommandHeader();
-  cs.SkipCommand();
-  cs.ReadCommandHeader();
+  cur.ReadCommandHeader();
+  cur.SkipCommand();
+  cur.ReadCommandHeader();
   TQvRowContent got;
-  cs.ReadRowContent(got);
+  cur.ReadRowContent(got);
   EXPECT_EQ(got.NField, -1);
   EXPECT_EQ(got.DefinedType, rcsimple);
   EXPECT_FALSE(got.Defined);
-  cs.PatchFieldResolution(5, rcdata, true);
-  EXPECT_EQ(cs.CmPos(), offset);
-  EXPECT_EQ(cs.CmLastFpnt(), 1);
-  // The stream stands at the end of the patched record.
+  cur.PatchFieldResolution(5, rcdata, true);
+  EXPECT_EQ(cur.RecordStart(), offset);
+  EXPECT_EQ(cur.LastPosition(), 1);
+  // The cursor stands at the end of the patched record.
   ExpectHeader(cmText, 9);
 
   // Only NField, DefinedType and Defined changed: 9 bytes at offset + 12 + 29.
@@ -334,18 +324,18 @@ TEST_F(CommandStream, FieldResolutionIsPatchedInPlace) {
   EXPECT_EQ(after.substr(to), before.substr(to));
   EXPECT_EQ(after.substr(from, to - from), std::string("\x05\0\0\0\0\x01\0\0\0", 9));
 
-  cs.JumpTo(offset);
-  cs.ReadRowContent(got);
+  cur.JumpTo(offset);
+  cur.ReadRowContent(got);
   field.NField = 5;
   field.DefinedType = rcdata;
   field.Defined = true;
   ExpectSameContent(got, field);
 
-  // Anything but a value record at CmPos is refused and left untouched.
-  cs.JumpTo(0);
-  cs.ReadCommandTrailer();
-  EXPECT_THROW_MSG(cs.PatchFieldResolution(1, rcdata, true), Exception,
+  // Anything but a value record there is refused and left untouched.
+  EXPECT_THROW_MSG(cs.PatchFieldResolution(0, 1, rcdata, true), Exception,
                    "Command stream: no value record at offset 0");
+  EXPECT_THROW_MSG(cs.PatchFieldResolution(cs.Size() - 4, 1, rcdata, true), Exception,
+                   "Command stream: no value record at offset " + std::to_string(cs.Size() - 4));
   EXPECT_EQ(cs.Bytes(), after);
 }
 
@@ -370,67 +360,91 @@ TEST_F(CommandStream, StringPool) {
   EXPECT_EQ(cs.GetCmString(0), u"");
 }
 
-TEST_F(CommandStream, ReadingPastTheEndActsAsEndOfStream) {
-  At(1, [&] { cs.WriteStart(); });
-  At(3, [&] { cs.WriteScan(u"k", u"t", 1); });
+// A stream cut anywhere (no cmEnd) still stops a loop that waits for one. A
+// checked build stops at the first record cut short instead.
+void ReadCutStreams() {
+  TQvCommandStream cs;
+  cs.OpenCommandStream();
+  cs.WriteStart(1);
+  cs.WriteBlock(cmScan, 3, u"k", u"t", 1);
   const std::string whole = cs.Bytes();
-  // A stream cut anywhere (no cmEnd) still stops a loop that waits for one.
   for (size_t cut = 0; cut <= whole.size(); ++cut) {
     SCOPED_TRACE(cut);
-    cs.OpenCommandStream();
-    At(1, [&] { cs.WriteStart(); });
-    At(3, [&] { cs.WriteScan(u"k", u"t", 1); });
-    const_cast<std::string&>(cs.Bytes()).resize(cut);  // simulate a truncated stream
-    cs.RewindCommandStream();
-    Fpnt = 0;
+    const_cast<std::string&>(cs.Bytes()) = whole.substr(0, cut);  // simulate a truncated stream
+    TQvCommandCursor cur(cs);
     int guard = 0;
     TQvBlockCommand b;
-    for (cs.ReadCommandHeader(); cs.CmLastId() != cmEnd && guard < 10; cs.ReadCommandHeader()) {
+    for (cur.ReadCommandHeader(); cur.CmLastId() != cmEnd && guard < 10; cur.ReadCommandHeader()) {
       ++guard;
-      if (cs.CmLastId() == cmScan) {
-        cs.ReadScan(b);
-      } else {
-        cs.SkipCommand();
-      }
+      if (cur.CmLastId() == cmScan)
+        cur.ReadBlock(b);
+      else
+        cur.SkipCommand();
     }
     EXPECT_LT(guard, 10);
-    EXPECT_TRUE(cs.AtEnd());
+    EXPECT_TRUE(cur.AtEnd());
   }
-  cs.JumpTo(-5);
-  EXPECT_EQ(cs.CmLastId(), cmEnd);
-  cs.JumpTo(1 << 30);
-  EXPECT_EQ(cs.CmLastId(), cmEnd);
 }
 
+TEST_F(CommandStream, ReadingPastTheEndActsAsEndOfStream) {
+#ifdef NDEBUG
+  ReadCutStreams();
+#else
+  EXPECT_DEATH(ReadCutStreams(), "command record");
+#endif
+  cs.WriteStart(1);
+  EXPECT_EQ(cur.JumpTo(-5), cmEnd);
+  EXPECT_EQ(cur.JumpTo(1 << 30), cmEnd);
+}
+
+#ifndef NDEBUG
+// A checked build stops at a record read as another kind than it is, and at
+// one whose size or back-link disagrees with the command table.
+TEST_F(CommandStream, CheckedReadsStopAtRecordsThatDisagreeWithTheTable) {
+  cs.WriteStart(1);
+  cs.WriteNextRecord(1, 3);
+  cs.WriteEnd(1);
+  TQvApplyCommand apply;
+  cur.JumpTo(16);
+  EXPECT_DEATH(cur.ReadApply(apply), "command record read as another kind");
+  std::string& bytes = const_cast<std::string&>(cs.Bytes());
+  bytes[16 + 12 + 2] = 9;  // cmNextRecord's back-link
+  cur.JumpTo(16);
+  EXPECT_DEATH(cur.ReadNextRecord(), "command record with a wrong back-link");
+  bytes[16 + 8] = 7;  // its skip
+  EXPECT_DEATH(cur.JumpTo(16), "command record of the wrong size");
+}
+#endif
+
 TEST_F(CommandStream, OversizedBlockNumbersAndWrongHeaderIdsAreRefused) {
-  EXPECT_THROW_MSG(cs.WriteScan(u"", u"", 32768), Exception,
+  EXPECT_THROW_MSG(cs.WriteBlock(cmScan, 1, u"", u"", 32768), Exception,
                    "Too many scan and branch blocks in template (limit is 32767): 32768");
-  EXPECT_THROW_MSG(cs.WriteNextRecord(40000), Exception,
+  EXPECT_THROW_MSG(cs.WriteNextRecord(1, 40000), Exception,
                    "Too many scan and branch blocks in template (limit is 32767): 40000");
-  EXPECT_THROW_MSG(cs.WriteHeaderTable(cmText), Exception,
+  EXPECT_THROW_MSG(cs.WriteHeaderTable(cmText, 1), Exception,
                    "Command stream: not a header table command: -5");
   EXPECT_EQ(cs.Size(), 0);  // nothing half-written
 }
 
-TEST_F(CommandStream, DumpListsEveryRecord) {
-  At(1, [&] { cs.WriteStart(); });
-  At(120, [&] { cs.WriteScan(u"\\b ", u"", 1); });
+TEST_F(CommandStream, DumpListsEveryRecordByTheCommandTable) {
+  cs.WriteStart(1);
+  cs.WriteBlock(cmScan, 120, u"\\b ", u"", 1);
   TQvRowContent v = Content(u"\\\\x\\\\", u"", u"x", u"\"q\"\n\u00E9\u0416");
-  At(130, [&] { cs.WriteRowContent(cmVariable, v); });
+  cs.WriteRowContent(cmVariable, 130, v);
   TQvRowContent c = Content(u"", u"", u"IIF(a,b,c)", u"");
-  c.NField = fnIif;
+  c.NField = kIif;
   c.ftype = c.DefinedType = rcdata;
   c.Defined = true;
   c.fmt.fmtnumber = 2;
   c.fmt.precision = 15;
   c.fmt.decimals = 4;
-  At(140, [&] { cs.WriteExprStart(c, true, 1, false); });
-  At(140, [&] { cs.WriteApply({fnIifTest, 1, 1, 0, fnIif}); });
-  At(140, [&] { cs.WriteApply({fnIif, 3, 0, 0, 0}); });
-  At(140, [&] { cs.WriteApply({-30, 2, 0, 1, -7}); });
-  At(140, [&] { cs.WriteExprEnd(); });
-  At(150, [&] { cs.WriteBranch(u"", u"\\par ", 2, true); });
-  At(151, [&] { cs.WriteEnd(); });
+  cs.WriteExprStart(140, c, true, 1, false);
+  cs.WriteApply(140, {kIifTest, 1, 1, 0, kIif});
+  cs.WriteApply(140, {kIif, 3, 0, 0, 0});
+  cs.WriteApply(140, {-30, 2, 0, 1, -7});
+  cs.WriteExprEnd(140);
+  cs.WriteBlock(cmBranch, 150, u"", u"\\par ", 2, true);
+  cs.WriteEnd(151);
   const std::string expected =
       "0 cmStart pos=1\n"
       "16 cmScan pos=120 kw=\"\\\\b \" trail=\"\" block=1\n"
@@ -439,7 +453,7 @@ TEST_F(CommandStream, DumpListsEveryRecord) {
       "defined=0\n"
       "96 cmExprStart pos=140 stestf=\"\" alias=\"\" field=\"IIF(a,b,c)\" sout=\"\" fmt=2/15/4 "
       "ftype=rcdata nfield=-62 deftype=rcdata defined=1 print=1 cond=0 block=1\n"
-      "160 cmApply pos=140 fn=-66(SYS_IIF_TEST) args=1 iif=1 argpos=0 enclosing=-62\n"
+      "160 cmApply pos=140 fn=-66 args=1 iif=1 argpos=0 enclosing=-62\n"
       "196 cmApply pos=140 fn=-62 args=3 iif=0 argpos=0 enclosing=0\n"
       "232 cmApply pos=140 fn=-30 args=2 iif=0 argpos=1 enclosing=-7\n"
       "268 cmExprEnd pos=140\n"
@@ -447,9 +461,10 @@ TEST_F(CommandStream, DumpListsEveryRecord) {
       "314 cmEnd pos=151\n";
   EXPECT_EQ(cs.Dump(), expected);
 
-  // A namer names the other functions; the markers keep their names.
-  const std::string named =
-      cs.Dump([](int32_t id) { return id == fnIif ? std::u16string(u"IIF") : std::u16string(); });
+  // A namer names the functions it knows.
+  const std::string named = cs.Dump([](int32_t id) {
+    return id == kIif ? std::u16string(u"IIF") : id == kIifTest ? u"SYS_IIF_TEST" : u"";
+  });
   EXPECT_NE(named.find("fn=-62(IIF) args=3"), std::string::npos);
   EXPECT_NE(named.find("fn=-66(SYS_IIF_TEST)"), std::string::npos);
   EXPECT_NE(named.find("fn=-30 args=2"), std::string::npos);

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/vudoro.h"
+#include "engine/report/vudoro.h"
 #include "platform/memory_dataset.h"
-#include "tests/support/test_support.h"
+#include "support/test_support.h"
 
 namespace rtfreport {
 namespace {

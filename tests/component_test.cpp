@@ -5,7 +5,7 @@
 #include "engine/core/conscom.h"
 #include "platform/form_text.h"
 #include "platform/stream.h"
-#include "tests/support/test_support.h"
+#include "support/test_support.h"
 
 namespace rtfreport {
 namespace {

@@ -1,6 +1,6 @@
 #include "engine/core/conscom.h"
 
-#include "tests/support/test_support.h"
+#include "support/test_support.h"
 
 namespace rtfreport {
 namespace {

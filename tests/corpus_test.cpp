@@ -12,33 +12,14 @@
 #include <regex>
 #include <vector>
 
-#include "engine/core/vudoro.h"
-#include "tests/support/test_support.h"
+#include "engine/report/vudoro.h"
+#include "support/pass_support.h"
+#include "support/test_support.h"
 
 namespace rtfreport {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Pass 1 as the reader alone makes it: every keyword is cleaned and written
-// back as text. Stays valid whatever the compile pass does with keywords.
-class ReaderOnlyReport : public VUdORO {
- public:
-  int keywords = 0;
-
- protected:
-  void CompilePass() override {
-    std::u16string text, codes;
-    while (!AtTemplateEnd()) {
-      const std::u16string raw = NextKeyword();
-      if (!raw.empty()) {
-        ++keywords;
-        CleanKeyword(raw, text, codes);
-      }
-      FCm.WriteText();
-    }
-  }
-};
 
 std::vector<fs::path> Documents(const char* folder) {
   std::vector<fs::path> out;
@@ -251,11 +232,18 @@ TEST(Corpus, ReaderKeepsEveryDocumentButItsHeaderTables) {
   for (const fs::path& path : Documents("rtf")) {
     const std::string name = path.filename().string();
     const std::string doc = test::ReadFile(path);
-    ReaderOnlyReport report;
+    // Pass 1 as the reader alone makes it: every keyword is cleaned and
+    // written back as text. Stays valid whatever the compile pass does with
+    // keywords.
+    int keywords = 0;
     std::string out;
-    ASSERT_TRUE(RunInMemory(report, doc, out, name)) << name << ": " << ToUtf8(report.LastErrMsg());
+    try {
+      out = test::ReadAndCopy(doc, DefaultReportOptions, &keywords);
+    } catch (const std::exception& e) {
+      FAIL() << name << ": " << e.what();
+    }
     ExpectRewrittenHeaderOnly(doc, out, name);
-    if (report.keywords > 0) ++withKeywords;
+    if (keywords > 0) ++withKeywords;
   }
   // Typed paths and sample keywords in a few documents are read as keywords.
   EXPECT_GT(withKeywords, 5);
@@ -284,8 +272,16 @@ TEST(Corpus, MalformedDocumentsRunOrFailCleanly) {
     std::string out;
     VUdORO report;
     RunInMemory(report, doc, out, name);
-    ReaderOnlyReport reader;
-    if (RunInMemory(reader, doc, out, name)) ExpectRewrittenHeaderOnly(doc, out, name);
+    // The reader alone either keeps the document or fails with one of ours.
+    bool read = false;
+    try {
+      out = test::ReadAndCopy(doc);
+      read = true;
+    } catch (const Exception&) {
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << name << ": not an engine exception: " << e.what();
+    }
+    if (read) ExpectRewrittenHeaderOnly(doc, out, name);
   }
 }
 

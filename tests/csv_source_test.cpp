@@ -11,7 +11,7 @@
 #include "sources/cell_values.h"
 #include "sources/data_source.h"
 #include "sources/source_error.h"
-#include "tests/support/test_support.h"
+#include "support/test_support.h"
 
 namespace rtfreport {
 namespace {

@@ -4,7 +4,7 @@
 #include "engine/core/dataset_ops.h"
 #include "platform/date_time.h"
 #include "platform/memory_dataset.h"
-#include "tests/support/test_support.h"
+#include "support/test_support.h"
 
 namespace rtfreport {
 namespace {

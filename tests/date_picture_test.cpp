@@ -5,7 +5,7 @@
 #include "platform/date_text.h"
 #include "platform/locale_settings.h"
 #include "platform/ustring.h"
-#include "tests/support/test_support.h"
+#include "support/test_support.h"
 
 namespace rtfreport {
 namespace {

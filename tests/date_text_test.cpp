@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "platform/locale_settings.h"
-#include "tests/support/test_support.h"
+#include "support/test_support.h"
 
 namespace rtfreport {
 namespace {

@@ -6,8 +6,8 @@
 
 #include <cstdio>
 
-#include "engine/core/vudoro.h"
 #include "engine/expr/qvfunc.h"
+#include "engine/report/vudoro.h"
 #include "platform/locale_settings.h"
 #include "platform/memory_dataset.h"
 #include "platform/stream.h"

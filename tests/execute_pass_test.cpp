@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/vudoro.h"
+#include "engine/report/vudoro.h"
 #include "platform/memory_dataset.h"
 #include "platform/stream.h"
-#include "tests/support/test_support.h"
+#include "support/test_support.h"
 
 namespace rtfreport {
 namespace {

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/vudoro.h"
 #include "engine/expr/qvfunc.h"
+#include "engine/report/vudoro.h"
 #include "platform/locale_settings.h"
 #include "platform/memory_dataset.h"
 #include "platform/stream.h"
-#include "tests/support/test_support.h"
+#include "support/test_support.h"
 
 namespace rtfreport {
 namespace {

@@ -4,13 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/core/vudoro.h"
 #include "engine/expr/builtin_table.h"
 #include "engine/expr/expression_tokens.h"
 #include "engine/expr/keyword_codes.h"
 #include "engine/expr/operator_table.h"
 #include "engine/expr/qvfunc.h"
 #include "engine/expr/split_top_level.h"
+#include "engine/report/vudoro.h"
 #include "support/test_support.h"
 
 namespace rtfreport {

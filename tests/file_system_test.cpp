@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <set>
 
-#include "tests/support/test_support.h"
+#include "support/test_support.h"
 
 namespace rtfreport {
 namespace {

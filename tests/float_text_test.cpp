@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "platform/locale_settings.h"
-#include "tests/support/test_support.h"
+#include "support/test_support.h"
 
 namespace rtfreport {
 namespace {

@@ -3,11 +3,11 @@
 #include <map>
 #include <vector>
 
-#include "engine/core/vudoro.h"
 #include "engine/expr/split_top_level.h"
 #include "engine/render/format_table.h"
+#include "engine/report/vudoro.h"
 #include "platform/locale_settings.h"
-#include "tests/support/test_support.h"
+#include "support/test_support.h"
 
 namespace rtfreport {
 namespace {

@@ -1,8 +1,10 @@
 #include <functional>
 #include <vector>
 
-#include "engine/core/vudoro.h"
-#include "tests/support/test_support.h"
+#include "engine/expr/qvfunc.h"
+#include "engine/report/vudoro.h"
+#include "support/pass_support.h"
+#include "support/test_support.h"
 
 namespace rtfreport {
 namespace {
@@ -14,31 +16,36 @@ std::vector<std::string> Lines(const TStringList* list) {
   return out;
 }
 
-// A report that shows its header lists as they stand when execution starts,
-// and lets a test add to them there as merged values will.
-class HeaderProbe : public VUdORO {
- public:
-  std::vector<std::string> fonts, colors, styles, info;
-  TQvColorArray docColors;
-  std::function<void(HeaderProbe&)> duringExecution;
+// A report whose template may call PROBE(), a function that prints nothing:
+// it shows the header lists as they stand when it runs, and lets a test add
+// to them there, as merged values will.
+struct HeaderProbe {
+  HeaderProbe() {
+    TQvUDF& probe = functions.Functions().Add();
+    probe.SetName(u"PROBE");
+    probe.SetResultType(udfrNil);
+    probe.SetOnCalculate([this](TObject* sender, const TQvUDFArgs&, int32_t, TQvUDFArg) {
+      auto& r = *static_cast<VUdORO*>(sender);
+      fonts = Lines(r.RTFFont());
+      colors = Lines(r.RTFColor());
+      styles = Lines(r.RTFStyle());
+      info = Lines(r.RTFDocInfo());
+      if (duringExecution) duringExecution(r);
+    });
+    report.SetUDFList(&functions);
+  }
 
   std::string Run(const std::string& tpl) {
-    SetTemplateBuffer(tpl);
+    report.SetTemplateBuffer(tpl);
     TMemoryStream out;
-    ExecuteStream({}, out);
+    report.ExecuteStream({}, out);
     return out.Bytes();
   }
 
- protected:
-  void ExecutePass() override {
-    fonts = Lines(RTFFont());
-    colors = Lines(RTFColor());
-    styles = Lines(RTFStyle());
-    info = Lines(RTFDocInfo());
-    docColors = FDocColorTable;
-    if (duringExecution) duringExecution(*this);
-    VUdORO::ExecutePass();
-  }
+  TQvUDFList functions;
+  VUdORO report;
+  std::vector<std::string> fonts, colors, styles, info;
+  std::function<void(VUdORO&)> duringExecution;
 };
 
 // --- Colours -------------------------------------------------------------------------
@@ -139,7 +146,7 @@ const std::string kDocument =
     "{\\f1\\froman\\fcharset238{\\*\\panose 02}Times;}}\r\n"
     "{\\colortbl;\\red255\\green0\\blue0;}\r\n"
     "{\\stylesheet{\\s0 Normal;}\r\n{\\s1\\sbasedon0 Heading;}}\r\n"
-    "{\\info{\\title T}{\\author A}}\\pard Body\\par}";
+    "{\\info{\\title T}{\\author A}}\\pard \\\\PROBE()\\\\Body\\par}";
 
 TEST(HeaderRun, TablesAreLiftedAndWrittenBackRewritten) {
   HeaderProbe r;
@@ -153,19 +160,23 @@ TEST(HeaderRun, TablesAreLiftedAndWrittenBackRewritten) {
   EXPECT_EQ(r.colors, (std::vector<std::string>{";", "\\red255\\green0\\blue0;"}));
   EXPECT_EQ(r.styles, (std::vector<std::string>{"{\\s0 Normal;}", "{\\s1\\sbasedon0 Heading;}"}));
   EXPECT_EQ(r.info, (std::vector<std::string>{"{\\title T}", "{\\author A}"}));
-  EXPECT_EQ(r.docColors, (TQvColorArray{{255, 0, 0}}));
   // The lists live for the run only.
-  EXPECT_EQ(r.RTFFont(), nullptr);
-  EXPECT_EQ(r.RTFColor(), nullptr);
+  EXPECT_EQ(r.report.RTFFont(), nullptr);
+  EXPECT_EQ(r.report.RTFColor(), nullptr);
+  // The colours the template named, for merged values to match against.
+  test::ReaderProbe reader;
+  reader.Load(kDocument);
+  reader.ReadAll();
+  EXPECT_EQ(reader.Tables().DocColorTable(), (TQvColorArray{{255, 0, 0}}));
 
-  r.SetCharset(238);
+  r.report.SetCharset(238);
   const std::string out = r.Run(kDocument);
   EXPECT_NE(out.find("{\\f0\\fswiss\\fcharset238 Arial;}{\\f1\\froman\\fcharset238{"),
             std::string::npos);
 
   // The default charset (1) stands for the output code page's own.
-  r.SetCharset(1);
-  r.SetCodePage(1251);
+  r.report.SetCharset(1);
+  r.report.SetCodePage(1251);
   const std::string cyrillic = r.Run(kDocument);
   EXPECT_NE(cyrillic.find("{\\f0\\fswiss\\fcharset204 Arial;}"), std::string::npos) << cyrillic;
 }
@@ -211,22 +222,22 @@ TEST(HeaderRun, TableFailures) {
                    "Can't read color table from input file");
   EXPECT_THROW_MSG(r.Run("{\\rtf1{\\colortbl;\\red\\green1;}}"), EConvertError,
                    "'' is not a valid integer value");
-  EXPECT_EQ(r.LastErrMsg(), u"'' is not a valid integer value");
+  EXPECT_EQ(r.report.LastErrMsg(), u"'' is not a valid integer value");
 }
 
 TEST(HeaderRun, ColoursAddedDuringExecution) {
   HeaderProbe r;
   int number = -1;
-  r.duringExecution = [&](HeaderProbe& p) {
+  r.duringExecution = [&](VUdORO& p) {
     number = p.RTFColor()->UseColor(u"\\red1\\green2\\blue3;");
   };
   // Without a colour table one follows the font table, automatic colour first.
-  EXPECT_EQ(r.Run("{\\rtf1{\\fonttbl{\\f0 A;}}B}"),
+  EXPECT_EQ(r.Run("{\\rtf1{\\fonttbl{\\f0 A;}}\\\\PROBE()\\\\B}"),
             "{\\rtf1{\\fonttbl{\\f0 A;}}{\\colortbl;\\red1\\green2\\blue3;}B}");
   EXPECT_EQ(number, 1);
   // With one, the colour joins it where it stands.
   EXPECT_EQ(
-      r.Run("{\\rtf1{\\fonttbl{\\f0 A;}}X{\\colortbl;\\red9\\green9\\blue9;}B}"),
+      r.Run("{\\rtf1{\\fonttbl{\\f0 A;}}X{\\colortbl;\\red9\\green9\\blue9;}\\\\PROBE()\\\\B}"),
       "{\\rtf1{\\fonttbl{\\f0 A;}}X{\\colortbl;\\red9\\green9\\blue9;\\red1\\green2\\blue3;}B}");
   EXPECT_EQ(number, 2);
 }

@@ -5,7 +5,7 @@
 #include "platform/date_time.h"
 #include "sources/data_source.h"
 #include "sources/source_error.h"
-#include "tests/support/test_support.h"
+#include "support/test_support.h"
 
 namespace rtfreport {
 namespace {

@@ -1,14 +1,22 @@
-#include "engine/core/vudoro.h"
-#include "tests/support/test_support.h"
+#include "engine/report/vudoro.h"
+#include "support/pass_support.h"
+#include "support/test_support.h"
 
 namespace rtfreport {
 namespace {
 
-class CleanerProbe : public VUdORO {
+// A reader whose skip count a "\ucN" word in its template set.
+class CleanerProbe : public test::ReaderProbe {
  public:
-  using TQvBaseRTFReport::CleanKeyword;
-  int32_t& skipCount() { return FUnicodeSkipCount; }
-  TQvIntStack& stack() { return FUcStack; }
+  explicit CleanerProbe(int32_t skipCount = 1) {
+    Load("\\uc" + std::to_string(skipCount) + " ");
+    Reader().NextKeyword();
+  }
+  void CleanKeyword(std::u16string_view raw, std::u16string& text, std::u16string& codes) {
+    Reader().CleanKeyword(raw, text, codes);
+  }
+  int32_t skipCount() { return Reader().UnicodeSkipCount(); }
+  const TQvIntStack& stack() { return Reader().SkipCountStack(); }
 };
 
 struct CleanCase {
@@ -62,8 +70,7 @@ TEST(CleanKeyword, TextAndCodes) {
       {u"\\ul Name\\ulnone", u"Name", u"\\ul \\ulnone"},
   };
   for (const CleanCase& c : cases) {
-    CleanerProbe r;
-    r.skipCount() = c.skipCount;
+    CleanerProbe r(c.skipCount);
     std::u16string text, codes;
     r.CleanKeyword(c.raw, text, codes);
     EXPECT_EQ(ToUtf8(text), ToUtf8(c.text)) << ToUtf8(c.raw);
@@ -92,10 +99,10 @@ TEST(CleanKeyword, BracesAndSkipCountWordsUpdateTheReaderState) {
   r.CleanKeyword(u"}", text, codes);  // unbalanced
   EXPECT_EQ(r.skipCount(), 0);
   // A legacy numbering group is balanced by itself.
-  r.skipCount() = 1;
-  r.CleanKeyword(u"{\\*\\pn\\uc2 x}y", text, codes);
-  EXPECT_EQ(r.skipCount(), 1);
-  EXPECT_EQ(r.stack().Count(), 0);
+  CleanerProbe n;
+  n.CleanKeyword(u"{\\*\\pn\\uc2 x}y", text, codes);
+  EXPECT_EQ(n.skipCount(), 1);
+  EXPECT_EQ(n.stack().Count(), 0);
 }
 
 TEST(CleanKeyword, NumbersBeyond32BitsFail) {
@@ -107,7 +114,7 @@ TEST(CleanKeyword, NumbersBeyond32BitsFail) {
 
 TEST(CleanKeyword, HexadecimalEscapesUseTheReportCodePage) {
   CleanerProbe r;
-  r.SetCodePage(1251);
+  r.Settings().SetCodePage(1251);
   std::u16string text, codes;
   r.CleanKeyword(u"\\'c8\\'ec\\'ff", text, codes);
   EXPECT_EQ(text, u"\u0418\u043C\u044F");
@@ -116,7 +123,7 @@ TEST(CleanKeyword, HexadecimalEscapesUseTheReportCodePage) {
 // --- Quote tests ---------------------------------------------------------------------
 
 TEST(QuoteTests, OpeningClosingAndLiterals) {
-  CleanerProbe r;
+  VUdORO r;
   for (char16_t ch : {u'"', u'\'', u'`', u'~', u'\u00AB', u'\u00BB', u'\u201C', u'\u201D'})
     EXPECT_TRUE(r.IsQuoteChar(ch)) << static_cast<int>(ch);
   for (char16_t ch : {u'a', u'[', u'\u2018', u'\u2019', u'\u201E'})

@@ -6,7 +6,7 @@
 #include <random>
 
 #include "platform/float_text.h"
-#include "tests/support/test_support.h"
+#include "support/test_support.h"
 
 namespace rtfreport {
 namespace {

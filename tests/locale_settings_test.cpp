@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <map>
 
-#include "tests/support/test_support.h"
+#include "support/test_support.h"
 
 namespace rtfreport {
 namespace {

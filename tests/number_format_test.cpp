@@ -1,9 +1,9 @@
 #include "engine/render/number_format.h"
 
-#include "engine/core/vudoro.h"
 #include "engine/render/format_table.h"
+#include "engine/report/vudoro.h"
 #include "platform/locale_settings.h"
-#include "tests/support/test_support.h"
+#include "support/test_support.h"
 
 namespace rtfreport {
 namespace {

@@ -1,7 +1,7 @@
 #include "engine/template/qvscans.h"
 
 #include "platform/memory_dataset.h"
-#include "tests/support/test_support.h"
+#include "support/test_support.h"
 
 namespace rtfreport {
 namespace {
@@ -21,13 +21,18 @@ TEST(Blocks, NumbersLevelsAndTheOpenStack) {
   TQvScans scans(nullptr, manage);
   EXPECT_EQ(scans.CurrentScanNum(), 0);
   EXPECT_EQ(scans.CurrentTopScanInfo(), nullptr);
-  scans.EnterScan(10, 100, nullptr, false, false, false, u"", qvlngScan);
+  scans.EnterScan({.CmPosition = 10, .ScanPnt = 100, .QvLngId = qvlngScan});
   scans.ExitScan();
-  scans.EnterScan(20, 200, nullptr, true, true, false, u"", qvlngScan);
+  scans.EnterScan(
+      {.CmPosition = 20, .ScanPnt = 200, .NewPage = true, .NoEof = true, .QvLngId = qvlngScan});
   EXPECT_EQ(scans.CurrentScanNum(), 2);
   scans.ExitScan();
-  scans.EnterScan(30, 300, nullptr, false, false, true, u"x>1", qvlngIf);
-  scans.EnterScan(40, 400, nullptr, false, false, false, u"", qvlngScan);
+  scans.EnterScan({.CmPosition = 30,
+                   .ScanPnt = 300,
+                   .IsWhile = true,
+                   .WhileString = u"x>1",
+                   .QvLngId = qvlngIf});
+  scans.EnterScan({.CmPosition = 40, .ScanPnt = 400, .QvLngId = qvlngScan});
   EXPECT_EQ(scans.ScLevelMax(), 2);
   scans.SetScanEntry(44, 444);
   scans.SetScanFooter(48, 488);
@@ -64,7 +69,7 @@ TEST(Blocks, CursorMovesOverADataSet) {
   bool manage = false;
   auto ds = Numbers(2);
   TQvScans scans(nullptr, manage);
-  scans.EnterScan(0, 1, ds.get(), false, false, false, u"", qvlngScan);
+  scans.EnterScan({.CmPosition = 0, .ScanPnt = 1, .DataSet = ds.get(), .QvLngId = qvlngScan});
   scans.ExitScan();
   scans.SetCurrentScan(1);
   ds->Last();
@@ -81,9 +86,15 @@ TEST(Blocks, WhileScansAndTheLastCondition) {
   bool manage = true;
   auto ds = Numbers(3);
   TQvScans scans(nullptr, manage);
-  scans.EnterScan(0, 1, nullptr, false, false, true, u"go", qvlngScan);
+  scans.EnterScan(
+      {.CmPosition = 0, .ScanPnt = 1, .IsWhile = true, .WhileString = u"go", .QvLngId = qvlngScan});
   scans.ExitScan();
-  scans.EnterScan(0, 1, ds.get(), false, false, true, u"go", qvlngScan);
+  scans.EnterScan({.CmPosition = 0,
+                   .ScanPnt = 1,
+                   .DataSet = ds.get(),
+                   .IsWhile = true,
+                   .WhileString = u"go",
+                   .QvLngId = qvlngScan});
   scans.ExitScan();
 
   scans.SetCurrentScan(1);  // no dataset: just the condition
@@ -108,7 +119,7 @@ TEST(Blocks, SelectedRows) {
   bool manage = false;
   auto ds = Numbers(5);
   TQvScans scans(nullptr, manage);
-  scans.EnterScan(0, 1, ds.get(), false, false, false, u"", qvlngScan);
+  scans.EnterScan({.CmPosition = 0, .ScanPnt = 1, .DataSet = ds.get(), .QvLngId = qvlngScan});
   scans.ExitScan();
   scans.SetCurrentScan(1);
   TQvScanInfo* info = scans.CurrentScanInfo();

@@ -3,10 +3,10 @@
 #include <cmath>
 #include <random>
 
-#include "engine/core/vudoro.h"
+#include "engine/report/vudoro.h"
 #include "platform/float_text.h"
 #include "platform/locale_settings.h"
-#include "tests/support/test_support.h"
+#include "support/test_support.h"
 
 namespace rtfreport {
 namespace {

@@ -1,7 +1,7 @@
-#include "engine/core/vudoro.h"
 #include "engine/expr/qvfunc.h"
+#include "engine/report/vudoro.h"
 #include "platform/form_text.h"
-#include "tests/support/test_support.h"
+#include "support/test_support.h"
 
 namespace rtfreport {
 namespace {

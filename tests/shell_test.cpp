@@ -4,7 +4,7 @@
 #include <unistd.h>
 
 #include "platform/file_system.h"
-#include "tests/support/test_support.h"
+#include "support/test_support.h"
 
 namespace rtfreport {
 namespace {

@@ -10,7 +10,7 @@
 
 #include "platform/exception.h"
 #include "platform/ustring.h"
-#include "tests/support/test_support.h"
+#include "support/test_support.h"
 
 namespace rtfreport {
 namespace {

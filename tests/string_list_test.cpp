@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "tests/support/test_support.h"
+#include "support/test_support.h"
 
 namespace rtfreport {
 namespace {

@@ -1,87 +1,16 @@
 #include <sstream>
 #include <vector>
 
-#include "engine/core/vudoro.h"
+#include "engine/report/vudoro.h"
 #include "engine/template/template_position.h"
-#include "tests/support/test_support.h"
+#include "support/pass_support.h"
+#include "support/test_support.h"
 
 namespace rtfreport {
 namespace {
 
-// The reader driven by hand: load a template, read keywords, look at the
-// commands and the reader's state.
-class ReaderProbe : public VUdORO {
- public:
-  ~ReaderProbe() override { EndTemplateRead(); }
-
-  void Load(const std::string& tpl, VUdOROOptions options = DefaultReportOptions) {
-    SetTemplateBuffer(tpl);
-    SetOptions(options);
-    EndTemplateRead();
-    BeginTemplateRead();
-    Fpnt = 1;
-    FLastBoundaryPnt = FKwdPnt = -1;
-    FCm.OpenCommandStream();
-    FCm.WriteStart();
-  }
-  // Every keyword to the end, as pass 1 without compiling reads them.
-  std::vector<std::string> ReadAll() {
-    std::vector<std::string> out;
-    while (!AtTemplateEnd()) {
-      const std::u16string raw = NextKeyword();
-      if (!raw.empty()) out.push_back(ToUtf8(raw));
-      FCm.WriteText();
-    }
-    FCm.WriteEnd();
-    return out;
-  }
-  // The records as "name@position", e.g. "cmStart@1 cmText@9 cmEnd@9".
-  std::string Records() const {
-    std::istringstream in(FCm.Dump());
-    std::string line, out;
-    while (std::getline(in, line)) {
-      std::istringstream words(line);
-      std::string offset, name, pos;
-      words >> offset >> name >> pos;
-      out += (out.empty() ? "" : " ") + name + "@" + pos.substr(4);
-    }
-    return out;
-  }
-
-  using TQvBaseRTFReport::AbsorbKeywordParagraph;
-  using TQvBaseRTFReport::LookAheadTemplate;
-  using TQvBaseRTFReport::NextKeyword;
-  using TQvBaseRTFReport::ReadTemplateByte;
-  int32_t pnt() const { return Fpnt; }
-  int32_t kwdPnt() const { return FKwdPnt; }
-  int32_t boundary() const { return FLastBoundaryPnt; }
-  int32_t skipCount() const { return FUnicodeSkipCount; }
-  int32_t stackDepth() const { return FUcStack.Count(); }
-  bool inTable() const { return FInTable; }
-  bool rowOpen() const { return FTableRowOpen; }
-};
-
-// Pass 1 of the reader alone, in a whole run: keywords go back as text.
-class ReaderOnlyReport : public VUdORO {
- protected:
-  void CompilePass() override {
-    std::u16string text, codes;
-    while (!AtTemplateEnd()) {
-      const std::u16string raw = NextKeyword();
-      if (!raw.empty()) CleanKeyword(raw, text, codes);
-      FCm.WriteText();
-    }
-  }
-};
-
-std::string RunReaderOnly(const std::string& tpl, VUdOROOptions options = DefaultReportOptions) {
-  ReaderOnlyReport report;
-  report.SetOptions(options);
-  report.SetTemplateBuffer(tpl);
-  TMemoryStream out;
-  report.ExecuteStream({}, out);
-  return out.Bytes();
-}
+using test::ReadAndCopy;
+using test::ReaderProbe;
 
 int32_t PosOf(const std::string& s, const std::string& what, size_t from = 0) {
   return static_cast<int32_t>(s.find(what, from)) + 1;
@@ -92,23 +21,23 @@ int32_t PosOf(const std::string& s, const std::string& what, size_t from = 0) {
 TEST(ByteAccess, ControlBytesArePassedOverLineFeedsAndTabsAreNot) {
   ReaderProbe r;
   r.Load(std::string("a\r\x01\n\tb\r", 7));
-  EXPECT_EQ(r.ReadTemplateByte(), 'a');
-  EXPECT_EQ(r.LookAheadTemplate(4), std::u16string(u"\tb\x1a\x1a"));  // the line feed too
-  EXPECT_EQ(r.ReadTemplateByte(), '\n');
-  EXPECT_EQ(r.ReadTemplateByte(), '\t');
-  EXPECT_EQ(r.ReadTemplateByte(), 'b');
-  EXPECT_EQ(r.ReadTemplateByte(), '\r');  // the last byte, even a control byte
-  EXPECT_EQ(r.pnt(), 8);
-  EXPECT_EQ(r.ReadTemplateByte(), 26);
-  EXPECT_EQ(r.pnt(), 8);  // no further
+  EXPECT_EQ(r->ReadTemplateByte(), 'a');
+  EXPECT_EQ(r->LookAheadTemplate(4), std::u16string(u"\tb\x1a\x1a"));  // the line feed too
+  EXPECT_EQ(r->ReadTemplateByte(), '\n');
+  EXPECT_EQ(r->ReadTemplateByte(), '\t');
+  EXPECT_EQ(r->ReadTemplateByte(), 'b');
+  EXPECT_EQ(r->ReadTemplateByte(), '\r');  // the last byte, even a control byte
+  EXPECT_EQ(r->Position(), 8);
+  EXPECT_EQ(r->ReadTemplateByte(), 26);
+  EXPECT_EQ(r->Position(), 8);  // no further
 }
 
 TEST(ByteAccess, LookAheadDecodesThroughTheCodePage) {
   ReaderProbe r;
   r.Load("\x80\xE9");
-  EXPECT_EQ(r.LookAheadTemplate(2), u"\u20AC\u00E9");
-  r.SetCodePage(1251);
-  EXPECT_EQ(r.LookAheadTemplate(2), u"\u0402\u0439");
+  EXPECT_EQ(r->LookAheadTemplate(2), u"\u20AC\u00E9");
+  r.Settings().SetCodePage(1251);
+  EXPECT_EQ(r->LookAheadTemplate(2), u"\u0402\u0439");
 }
 
 // --- Finding keywords ----------------------------------------------------------------
@@ -156,7 +85,7 @@ TEST(Keywords, DelimitersQuotesAndAbandonment) {
     ReaderProbe r;
     r.Load(c.tpl);
     EXPECT_EQ(r.ReadAll(), c.raw) << c.tpl;
-    EXPECT_EQ(RunReaderOnly(c.tpl), c.tpl);  // nothing lost or changed
+    EXPECT_EQ(ReadAndCopy(c.tpl), c.tpl);  // nothing lost or changed
   }
 }
 
@@ -164,9 +93,9 @@ TEST(Keywords, PositionsAfterAKeyword) {
   const std::string tpl = R"({\rtf1 x\'5cName\\y})";
   ReaderProbe r;
   r.Load(tpl);
-  EXPECT_EQ(r.NextKeyword(), u"Name");
-  EXPECT_EQ(r.kwdPnt(), PosOf(tpl, "\\'5c"));
-  EXPECT_EQ(r.pnt(), PosOf(tpl, "y"));
+  EXPECT_EQ(r->NextKeyword(), u"Name");
+  EXPECT_EQ(r->KeywordPosition(), PosOf(tpl, "\\'5c"));
+  EXPECT_EQ(r->Position(), PosOf(tpl, "y"));
 }
 
 TEST(Keywords, TenThousandUnitsAbandonAKeyword) {
@@ -183,7 +112,7 @@ TEST(Keywords, TenThousandUnitsAbandonAKeyword) {
   const std::string tooLong = "{\\rtf1 \\\\" + std::string(10000, 'x') + "\\\\}";
   r.Load(tooLong);
   EXPECT_EQ(r.ReadAll(), std::vector<std::string>{});
-  EXPECT_EQ(RunReaderOnly(tooLong), tooLong);
+  EXPECT_EQ(ReadAndCopy(tooLong), tooLong);
 }
 
 TEST(Keywords, QuoteStateIsClearedWhenAKeywordIsAbandoned) {
@@ -202,7 +131,7 @@ TEST(WholeGroups, FieldsPicturesAndObjectsAreNeverSearched) {
   ReaderProbe r;
   r.Load(field);
   EXPECT_EQ(r.ReadAll(), (std::vector<std::string>{"C"}));
-  EXPECT_EQ(RunReaderOnly(field), field);
+  EXPECT_EQ(ReadAndCopy(field), field);
 
   // Form fields processed: keywords in the result are found, the
   // instruction is still taken whole.
@@ -210,7 +139,7 @@ TEST(WholeGroups, FieldsPicturesAndObjectsAreNeverSearched) {
   forms.Include(qoProcessFormFields);
   r.Load(field, forms);
   EXPECT_EQ(r.ReadAll(), (std::vector<std::string>{"B", "C"}));
-  EXPECT_EQ(RunReaderOnly(field, forms), field);
+  EXPECT_EQ(ReadAndCopy(field, forms), field);
 
   for (const char* tpl :
        {R"({\rtf1 {\pict \\A\\}\\K\\})", R"({\rtf1 {\object \\A\\}\\K\\})",
@@ -233,7 +162,7 @@ TEST(WholeGroups, BinaryDataAndEscapedBracesDoNotCount) {
                              std::to_string(PosOf(bin, "}\\\\K") + 1) + " cmText@" +
                              std::to_string(bin.size() + 1) + " cmEnd@" +
                              std::to_string(bin.size() + 1));
-  EXPECT_EQ(RunReaderOnly(bin), bin);
+  EXPECT_EQ(ReadAndCopy(bin), bin);
 
   // An escaped brace inside a field instruction does not open a group.
   r.Load(R"({\rtf1 {\*\fldinst A\{B}\\K\\})");
@@ -294,7 +223,7 @@ TEST(Tables, RowsTableParagraphsAndParagraphResets) {
     r.Load(c.tpl);
     r.ReadAll();
     EXPECT_EQ(r.Records(), expected) << c.tpl;
-    EXPECT_EQ(RunReaderOnly(c.tpl), c.tpl);
+    EXPECT_EQ(ReadAndCopy(c.tpl), c.tpl);
   }
 }
 
@@ -302,19 +231,19 @@ TEST(Tables, TableStateAndItsResetBetweenRuns) {
   ReaderProbe r;
   r.Load(R"({\rtf1 \trowd \intbl A\cell)");
   r.ReadAll();
-  EXPECT_TRUE(r.inTable());
-  EXPECT_TRUE(r.rowOpen());
+  EXPECT_TRUE(r->InTable());
+  EXPECT_TRUE(r->TableRowOpen());
   // The next template starts with no row open, so its paragraph reset ends
   // its table.
   r.Load(R"({\rtf1 \intbl A\cell\pard B})");
   r.ReadAll();
   EXPECT_NE(r.Records().find("cmTableEnd"), std::string::npos);
-  EXPECT_FALSE(r.inTable());
+  EXPECT_FALSE(r->InTable());
 }
 
 TEST(Tables, ControlBytesBeforeACommandThatCopiesNothingAreKept) {
   const std::string tpl = "{\\rtf1 A\r\\trowd\\cellx9\r\\intbl B\\cell\\row}";
-  EXPECT_EQ(RunReaderOnly(tpl), tpl);
+  EXPECT_EQ(ReadAndCopy(tpl), tpl);
 }
 
 // --- Boundaries and skip counts ----------------------------------------------------
@@ -332,31 +261,31 @@ TEST(Scan, BreakWordsMarkTheLastBoundary) {
   for (const Case& c : cases) {
     ReaderProbe r;
     r.Load(c.tpl);
-    ASSERT_EQ(r.NextKeyword(), u"K") << c.tpl;
-    EXPECT_EQ(r.boundary(), c.boundary ? PosOf(c.tpl, c.boundary) : -1) << c.tpl;
+    ASSERT_EQ(r->NextKeyword(), u"K") << c.tpl;
+    EXPECT_EQ(r->LastBoundary(), c.boundary ? PosOf(c.tpl, c.boundary) : -1) << c.tpl;
   }
 }
 
 TEST(Scan, SkipCountFollowsGroupsAndSkipCountWords) {
   ReaderProbe r;
   r.Load(R"({\rtf1 {\uc2 a{\uc0 b}\\K\\}\\L\\})");
-  EXPECT_EQ(r.skipCount(), 1);
-  r.NextKeyword();
-  EXPECT_EQ(r.skipCount(), 2);
-  EXPECT_EQ(r.stackDepth(), 2);
-  r.NextKeyword();
-  EXPECT_EQ(r.skipCount(), 1);
-  EXPECT_EQ(r.stackDepth(), 1);
+  EXPECT_EQ(r->UnicodeSkipCount(), 1);
+  r->NextKeyword();
+  EXPECT_EQ(r->UnicodeSkipCount(), 2);
+  EXPECT_EQ(r->SkipCountStack().Count(), 2);
+  r->NextKeyword();
+  EXPECT_EQ(r->UnicodeSkipCount(), 1);
+  EXPECT_EQ(r->SkipCountStack().Count(), 1);
 
   // An unbalanced "}" pops an empty stack: 0.
   r.Load("}}\\\\K\\\\");
-  r.NextKeyword();
-  EXPECT_EQ(r.skipCount(), 0);
+  r->NextKeyword();
+  EXPECT_EQ(r->UnicodeSkipCount(), 0);
   // An escaped brace is no group.
   r.Load(R"({\rtf1 \{\uc3 \\K\\})");
-  r.NextKeyword();
-  EXPECT_EQ(r.stackDepth(), 1);
-  EXPECT_EQ(r.skipCount(), 3);
+  r->NextKeyword();
+  EXPECT_EQ(r->SkipCountStack().Count(), 1);
+  EXPECT_EQ(r->UnicodeSkipCount(), 3);
   // Digits beyond 32 bits are the platform's conversion error.
   r.Load(R"({\rtf1 \uc999999999999 x})");
   EXPECT_THROW_MSG(r.ReadAll(), EConvertError, "'999999999999' is not a valid integer value");
@@ -385,17 +314,17 @@ TEST(Absorb, OnlyAKeywordAloneInItsParagraphTakesTheParagraphMark) {
     const std::string tpl = c.tpl;
     ReaderProbe r;
     r.Load(tpl);
-    ASSERT_EQ(r.NextKeyword(), u"IF") << tpl;
-    const int32_t after = r.pnt();
-    const int32_t stack = r.stackDepth();
-    EXPECT_EQ(ToUtf8(r.AbsorbKeywordParagraph()), c.trailing) << tpl;
+    ASSERT_EQ(r->NextKeyword(), u"IF") << tpl;
+    const int32_t after = r->Position();
+    const int32_t stack = r->SkipCountStack().Count();
+    EXPECT_EQ(ToUtf8(r->AbsorbKeywordParagraph()), c.trailing) << tpl;
     if (c.absorbed) {
       const int32_t mark = PosOf(tpl, "\\par", after - 1);
-      EXPECT_EQ(r.pnt(), PosOf(tpl, "X")) << tpl;  // past "\par" and its space
-      EXPECT_EQ(r.boundary(), mark) << tpl;
+      EXPECT_EQ(r->Position(), PosOf(tpl, "X")) << tpl;  // past "\par" and its space
+      EXPECT_EQ(r->LastBoundary(), mark) << tpl;
     } else {
-      EXPECT_EQ(r.pnt(), after) << tpl;
-      EXPECT_EQ(r.stackDepth(), stack) << tpl;  // nothing counted twice
+      EXPECT_EQ(r->Position(), after) << tpl;
+      EXPECT_EQ(r->SkipCountStack().Count(), stack) << tpl;  // nothing counted twice
     }
   }
 }
@@ -403,12 +332,12 @@ TEST(Absorb, OnlyAKeywordAloneInItsParagraphTakesTheParagraphMark) {
 TEST(Absorb, AnAbsorbedBraceClosesItsGroupOnce) {
   ReaderProbe r;
   r.Load(R"(\par {\uc0 \\IF\\}\par X)");
-  r.NextKeyword();
-  EXPECT_EQ(r.stackDepth(), 1);
-  EXPECT_EQ(r.skipCount(), 0);
-  EXPECT_EQ(r.AbsorbKeywordParagraph(), u"}");
-  EXPECT_EQ(r.stackDepth(), 0);
-  EXPECT_EQ(r.skipCount(), 1);
+  r->NextKeyword();
+  EXPECT_EQ(r->SkipCountStack().Count(), 1);
+  EXPECT_EQ(r->UnicodeSkipCount(), 0);
+  EXPECT_EQ(r->AbsorbKeywordParagraph(), u"}");
+  EXPECT_EQ(r->SkipCountStack().Count(), 0);
+  EXPECT_EQ(r->UnicodeSkipCount(), 1);
 }
 
 // --- Describing a template position -------------------------------------------------
@@ -436,42 +365,28 @@ TEST(TemplatePosition, LongParagraphsAreCutAndEscapesDecoded) {
                 std::u16string(46, u'b') + u"\u2026");
 }
 
-// A compile pass that fails at the first keyword, as keyword errors will.
-class FailingReport : public VUdORO {
- public:
-  bool fail = true;
-
- protected:
-  void CompilePass() override {
-    while (!AtTemplateEnd()) {
-      const std::u16string raw = NextKeyword();
-      if (!raw.empty() && fail) {
-        FErrKwdPnt = FKwdPnt;
-        throw EIllegalScanUse(u"Scan Alias not found: " + raw);
-      }
-      FCm.WriteText();
-    }
-  }
-};
-
 TEST(TemplatePosition, ARunRecordsWhereItsFailingKeywordStandsAndTheNextRunResetsIt) {
-  const std::string tpl = "{\\rtf1 Hello\\par Dear \\\\Customer.Nmae\\\\, thank you\\par}";
-  FailingReport report;
+  const std::string tpl = "{\\rtf1 Hello\\par Dear \\\\SCAN(Nmae)\\\\, thank you\\par}";
+  VUdORO report;
   report.SetTemplateBuffer(tpl);
   TMemoryStream out;
-  EXPECT_THROW_MSG(report.ExecuteStream({}, out), EIllegalScanUse,
-                   "Scan Alias not found: Customer.Nmae");
-  EXPECT_EQ(report.LastErrMsg(), u"Scan Alias not found: Customer.Nmae");
-  EXPECT_EQ(report.LastErrPosition(), PosOf(tpl, "\\\\Customer"));
-  EXPECT_EQ(report.LastErrContext(), u"paragraph 2: Dear \\Customer.Nmae\\, thank you");
+  EXPECT_THROW_MSG(report.ExecuteStream({}, out), EIllegalScanUse, "Scan Alias not found: Nmae");
+  EXPECT_EQ(report.LastErrMsg(), u"Scan Alias not found: Nmae");
+  EXPECT_EQ(report.LastErrPosition(), PosOf(tpl, "\\\\SCAN"));
+  EXPECT_EQ(report.LastErrContext(), u"paragraph 2: Dear \\SCAN(Nmae)\\, thank you");
 
-  report.fail = false;
+  report.SetTemplateBuffer("{\\rtf1 Hello\\par Dear \\\\x\\\\, thank you\\par}");
   report.ExecuteStream({}, out);
   EXPECT_EQ(report.LastErrPosition(), 0);
   EXPECT_EQ(report.LastErrContext(), u"");
 
+  // A failure in pass 2 names the keyword that ran.
+  const std::string run = "{\\rtf1 A\\par \\\\UPPER(Nope.x)\\\\\\par}";
+  report.SetTemplateBuffer(run);
+  EXPECT_THROW(report.ExecuteStream({}, out), EIllegalFunctionUse);
+  EXPECT_EQ(report.LastErrPosition(), PosOf(run, "\\\\UPPER"));
+
   // A failure that has no keyword has no position.
-  report.fail = true;
   report.SetTemplateBuffer(std::string("not rtf"));
   EXPECT_THROW(report.ExecuteStream({}, out), EBadRtfFormat);
   EXPECT_EQ(report.LastErrPosition(), 0);

@@ -1,8 +1,8 @@
 #include "engine/render/txt2rtf.h"
 
-#include "engine/core/vudoro.h"
+#include "engine/report/vudoro.h"
 #include "platform/codepage.h"
-#include "tests/support/test_support.h"
+#include "support/test_support.h"
 
 namespace rtfreport {
 namespace {

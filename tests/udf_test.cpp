@@ -6,10 +6,10 @@
 #include <optional>
 
 #include "engine/core/qvvariables.h"
-#include "engine/core/vudoro.h"
 #include "engine/expr/expr_evaluator.h"
 #include "engine/expr/expression_parser.h"
 #include "engine/expr/qvfunc.h"
+#include "engine/report/vudoro.h"
 #include "platform/dataset.h"
 #include "platform/locale_settings.h"
 #include "platform/memory_dataset.h"
@@ -148,26 +148,30 @@ class UdfCallTest : public ::testing::Test {
     return f;
   }
 
-  // The result lives until the next Eval, with the evaluator that made it.
-  TQvUDFArg Eval(const char* text) {
-    evaluator.emplace(report, dataSets);
-    TQvUDFResultType kind;
-    return evaluator->EvaluateKeyword(FromUtf8(text), kind);
+  // Evaluates a keyword as a report runs it.
+  void Eval(const char* text, const std::function<void(const TQvUDFArg&)>& use = nullptr) {
+    report.EvaluateKeyword(dataSets, FromUtf8(text), [&](const TQvUDFArg& value) {
+      if (use) use(value);
+    });
   }
 
   std::string EvalText(const char* text) {
-    const TQvUDFArg result = Eval(text);
-    if (const TQvReportVariable* var = AsVariableArg(result))
-      return ToUtf8(var->AsString()) + " (" + ToUtf8(var->DataTypeText()) + ")";
-    if (auto* const* stream = std::get_if<TMemoryStream*>(&result)) return (*stream)->Bytes();
-    return "(nothing)";
+    std::string out;
+    Eval(text, [&](const TQvUDFArg& result) {
+      if (const TQvReportVariable* var = AsVariableArg(result))
+        out = ToUtf8(var->AsString()) + " (" + ToUtf8(var->DataTypeText()) + ")";
+      else if (auto* const* stream = std::get_if<TMemoryStream*>(&result))
+        out = (*stream)->Bytes();
+      else
+        out = "(nothing)";
+    });
+    return out;
   }
 
   VUdORO report;
   TQvUDFList list;
   TMemoryDataSet orders;
   TDataSet* dataSets[1] = {&orders};
-  std::optional<TQvExprEvaluator> evaluator;
 };
 
 TEST_F(UdfCallTest, AFunctionHidesTheBuiltInOfItsName) {

@@ -8,15 +8,15 @@
 #include <new>
 #include <random>
 
-#include "engine/core/vudoro.h"
 #include "engine/render/format_function.h"
 #include "engine/render/format_table.h"
+#include "engine/report/vudoro.h"
 #include "platform/date_time.h"
 #include "platform/float_text.h"
 #include "platform/locale_settings.h"
 #include "platform/memory_dataset.h"
 #include "platform/stream.h"
-#include "tests/support/test_support.h"
+#include "support/test_support.h"
 
 // Counts heap allocations while a test asks for it, to hold the writer to
 // its promise of no allocation per plain value.

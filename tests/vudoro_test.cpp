@@ -1,4 +1,4 @@
-#include "engine/core/vudoro.h"
+#include "engine/report/vudoro.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,7 +9,7 @@
 
 #include "engine/expr/qvfunc.h"
 #include "platform/memory_dataset.h"
-#include "tests/support/test_support.h"
+#include "support/test_support.h"
 
 namespace rtfreport {
 namespace {

@@ -1,12 +1,14 @@
 // The listing of a compiled template: one line per record, in stream order,
 // for tests of the compile pass and for `rtfreport --dump`. The listing is
-// ASCII-only and stable: strings are quoted with C-style escapes, every
-// payload field is shown, and a record whose skip or back-link disagrees with
-// the layout is flagged ("!skip=", "!link=") instead of being trusted.
+// ASCII-only and stable: every payload field is shown under the name the
+// command table gives it, strings quoted with C-style escapes, and a record
+// whose skip or back-link disagrees with the table is flagged ("!skip=",
+// "!link=") instead of being trusted, so a damaged stream can be read too.
 #include <cstdio>
 #include <string>
 
 #include "engine/core/command_stream.h"
+#include "engine/core/little_endian.h"
 #include "platform/ustring.h"
 
 namespace rtfreport {
@@ -21,22 +23,20 @@ class TDumpCursor {
   void Seek(int32_t pos) { FPos = pos; }
   int32_t Left() const { return static_cast<int32_t>(FBytes.size()) - FPos; }
   int32_t Int32(int32_t missing = 0) {
-    if (Left() < 4) return FPos = static_cast<int32_t>(FBytes.size()), missing;
-    uint32_t v = 0;
-    for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(FBytes[FPos + i]);
-    FPos += 4;
-    return static_cast<int32_t>(v);
+    return Take(CmIntSize) ? GetInt32LE(At(CmIntSize)) : missing;
   }
-  int16_t Int16() {
-    if (Left() < 2) return FPos = static_cast<int32_t>(FBytes.size()), 0;
-    const auto lo = static_cast<unsigned char>(FBytes[FPos]);
-    const auto hi = static_cast<unsigned char>(FBytes[FPos + 1]);
-    FPos += 2;
-    return static_cast<int16_t>(static_cast<uint16_t>(lo | hi << 8));
-  }
-  uint8_t Byte() { return Left() < 1 ? 0 : static_cast<uint8_t>(FBytes[FPos++]); }
+  int16_t Int16() { return Take(CmShortSize) ? GetInt16LE(At(CmShortSize)) : 0; }
+  uint8_t Byte() { return Take(CmByteSize) ? static_cast<uint8_t>(*At(CmByteSize)) : 0; }
 
  private:
+  // Moves past `n` bytes when they are there, else to the end.
+  bool Take(int32_t n) {
+    if (Left() >= n) return FPos += n, true;
+    FPos = static_cast<int32_t>(FBytes.size());
+    return false;
+  }
+  const char* At(int32_t n) const { return FBytes.data() + FPos - n; }
+
   const std::string& FBytes;
   int32_t FPos = 0;
 };
@@ -102,74 +102,43 @@ class TDumper {
   }
 
  private:
-  void Field(const char* name, int64_t value) {
+  void Field(std::string_view name, int64_t value) { Named(name) += std::to_string(value); }
+  std::string& Named(std::string_view name) {
     FOut += ' ';
     FOut += name;
     FOut += '=';
-    FOut += std::to_string(value);
-  }
-  void Text(const char* name) {
-    FOut += ' ';
-    FOut += name;
-    FOut += '=';
-    AppendQuoted(FOut, FStream.CmString(FCur.Int32(-1)));
-  }
-  void Flag(const char* name) { Field(name, FCur.Int32() == 1 ? 1 : 0); }
-
-  void RowContent() {
-    Text("stestf");
-    Text("alias");
-    Text("field");
-    Text("sout");
-    const int32_t n = FCur.Int32(), p = FCur.Int32(), d = FCur.Int32();
-    FOut += " fmt=" + std::to_string(n) + '/' + std::to_string(p) + '/' + std::to_string(d);
-    FOut += " ftype=" + RcTypeName(FCur.Byte());
-    Field("nfield", FCur.Int32());
-    FOut += " deftype=" + RcTypeName(FCur.Byte());
-    Flag("defined");
+    return FOut;
   }
 
-  void Apply() {
-    const int32_t fn = FCur.Int32();
-    Field("fn", fn);
-    std::string name(IifMarkerName(fn));
-    if (name.empty() && FNamer) name = ToUtf8(FNamer(fn));
-    if (!name.empty()) FOut += '(' + name + ')';
-    Field("args", FCur.Int32());
-    Field("iif", FCur.Int32());
-    Field("argpos", FCur.Int32());
-    Field("enclosing", FCur.Int32());
-  }
-
-  void Payload(TQvPayloadKind kind) {
-    switch (kind) {
-      case TQvPayloadKind::pkNone:
+  void Value(const TQvPayloadField& f) {
+    switch (f.Type) {
+      case TQvCmField::cfPool:
+        AppendQuoted(Named(f.Name), FStream.CmString(FCur.Int32(-1)));
         break;
-      case TQvPayloadKind::pkCodes:
-        Text("codes");
+      case TQvCmField::cfInt:
+        Field(f.Name, FCur.Int32());
         break;
-      case TQvPayloadKind::pkBlock:
-      case TQvPayloadKind::pkBranch:
-        Text("kw");
-        Text("trail");
-        Field("block", FCur.Int16());
-        if (kind == TQvPayloadKind::pkBranch) Flag("else");
+      case TQvCmField::cfFunction: {
+        const int32_t fn = FCur.Int32();
+        Field(f.Name, fn);
+        const std::string name = FNamer ? ToUtf8(FNamer(fn)) : std::string();
+        if (!name.empty()) FOut += '(' + name + ')';
         break;
-      case TQvPayloadKind::pkBlockNumber:
-        Field("block", FCur.Int16());
+      }
+      case TQvCmField::cfFlag:
+        Field(f.Name, FCur.Int32() == 1 ? 1 : 0);
         break;
-      case TQvPayloadKind::pkRowContent:
-        RowContent();
+      case TQvCmField::cfShort:
+        Field(f.Name, FCur.Int16());
         break;
-      case TQvPayloadKind::pkExprStart:
-        RowContent();
-        Flag("print");
-        Flag("cond");
-        Field("block", FCur.Int16());
+      case TQvCmField::cfRcType:
+        Named(f.Name) += RcTypeName(FCur.Byte());
         break;
-      case TQvPayloadKind::pkApply:
-        Apply();
+      case TQvCmField::cfFormat: {
+        const int32_t n = FCur.Int32(), p = FCur.Int32(), d = FCur.Int32();
+        Named(f.Name) += std::to_string(n) + '/' + std::to_string(p) + '/' + std::to_string(d);
         break;
+      }
     }
   }
 
@@ -194,7 +163,7 @@ class TDumper {
     }
     Field("pos", pos);
     if (d) {
-      Payload(d->Kind);
+      for (const TQvPayloadField& f : PayloadFields(d->Kind)) Value(f);
       if (skip != d->PayloadSize + CmTrailerSize) Field("!skip", skip);
     } else {
       Field("skip", skip);

@@ -1,12 +1,14 @@
 // The kinds of record in a compiled template: one enum of ids and one table
-// that says, for every id, its name, how many payload bytes follow its header,
-// what those bytes hold and whether the record opens or closes a block. The
-// writers size their headers from this table, the dump and the robust reader
-// walk by it, and the static_asserts below pin it to the fixed byte layout.
+// that says, for every id, its name, the fields its payload holds (and so
+// how many bytes follow its header) and whether the record opens or closes a
+// block. The writers size their headers from this table, the cursor checks
+// what it reads against it, the dump walks by it, and the static_asserts
+// below pin it to the fixed byte layout.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 namespace rtfreport {
@@ -43,13 +45,18 @@ enum TQvCommandId : int32_t {
   cmApply = -15,
 };
 
-// Function ids that only ever appear inside cmApply payloads: the points
-// where an IIF's test, true branch and false branch have been evaluated.
-inline constexpr int32_t fnIifTest = -66;
-inline constexpr int32_t fnIifTrue = -67;
-inline constexpr int32_t fnIifFalse = -68;
-// The IIF call itself; the markers name it as their enclosing function.
-inline constexpr int32_t fnIif = -62;
+// --- Stored fields ------------------------------------------------------------
+
+// What one payload field holds; its width follows from that.
+enum class TQvCmField : uint8_t {
+  cfPool,      // integer: an index into the string pool
+  cfInt,       // integer
+  cfFunction,  // integer: a function id
+  cfFlag,      // integer: 1 for true, anything else false
+  cfShort,     // 16-bit integer: a block number
+  cfRcType,    // byte: a TQvRcTypes
+  cfFormat,    // three integers: fmtnumber, precision, decimals
+};
 
 // Widths of the stored scalars.
 inline constexpr int32_t CmIntSize = 4;    // integers, pool indexes, flags
@@ -59,6 +66,31 @@ inline constexpr int32_t CmByteSize = 1;   // row content types
 inline constexpr int32_t CmHeaderSize = 3 * CmIntSize;
 // back-link to the record's start
 inline constexpr int32_t CmTrailerSize = CmIntSize;
+// From a record's end back to its position field: what extending the last
+// text record steps over (back-link, skip).
+inline constexpr int32_t CmPositionFromEnd = CmTrailerSize + 2 * CmIntSize;
+
+constexpr int32_t CmFieldWidth(TQvCmField field) {
+  switch (field) {
+    case TQvCmField::cfPool:
+    case TQvCmField::cfInt:
+    case TQvCmField::cfFunction:
+    case TQvCmField::cfFlag:
+      return CmIntSize;
+    case TQvCmField::cfShort:
+      return CmShortSize;
+    case TQvCmField::cfRcType:
+      return CmByteSize;
+    case TQvCmField::cfFormat:
+      return 3 * CmIntSize;
+  }
+  return 0;
+}
+
+struct TQvPayloadField {
+  std::string_view Name;  // as the dump shows it
+  TQvCmField Type;
+};
 
 enum class TQvPayloadKind : uint8_t {
   pkNone,         // nothing
@@ -71,34 +103,76 @@ enum class TQvPayloadKind : uint8_t {
   pkApply,        // FunctionId, ArgCount, IifNumber, ArgPosition, EnclosingFunction
 };
 
-// The payload width of each kind, added up from its fields.
-inline constexpr int32_t CmRowContentSize = 4 * CmIntSize    // stestf, Dalias, Field, sout
-                                            + 3 * CmIntSize  // fmt
-                                            + CmByteSize     // ftype
-                                            + CmIntSize      // NField
-                                            + CmByteSize     // DefinedType
-                                            + CmIntSize;     // Defined
-// From the start of the payload to NField: what a patch steps over.
-inline constexpr int32_t CmRowContentNFieldOffset = 4 * CmIntSize + 3 * CmIntSize + CmByteSize;
+namespace command_ids_detail {
+using F = TQvCmField;
+template <size_t N>
+using Fields = std::array<TQvPayloadField, N>;
+template <size_t N, size_t M>
+constexpr Fields<N + M> Join(const Fields<N>& a, const Fields<M>& b) {
+  Fields<N + M> out{};
+  for (size_t i = 0; i < N; ++i) out[i] = a[i];
+  for (size_t i = 0; i < M; ++i) out[N + i] = b[i];
+  return out;
+}
+inline constexpr Fields<1> kCodes{{{"codes", F::cfPool}}};
+inline constexpr Fields<3> kBlock{{{"kw", F::cfPool}, {"trail", F::cfPool}, {"block", F::cfShort}}};
+inline constexpr Fields<4> kBranch = Join(kBlock, Fields<1>{{{"else", F::cfFlag}}});
+inline constexpr Fields<1> kBlockNumber{{{"block", F::cfShort}}};
+inline constexpr Fields<9> kRowContent{{{"stestf", F::cfPool},
+                                        {"alias", F::cfPool},
+                                        {"field", F::cfPool},
+                                        {"sout", F::cfPool},
+                                        {"fmt", F::cfFormat},
+                                        {"ftype", F::cfRcType},
+                                        {"nfield", F::cfInt},
+                                        {"deftype", F::cfRcType},
+                                        {"defined", F::cfFlag}}};
+inline constexpr Fields<12> kExprStart = Join(
+    kRowContent, Fields<3>{{{"print", F::cfFlag}, {"cond", F::cfFlag}, {"block", F::cfShort}}});
+inline constexpr Fields<5> kApply{{{"fn", F::cfFunction},
+                                   {"args", F::cfInt},
+                                   {"iif", F::cfInt},
+                                   {"argpos", F::cfInt},
+                                   {"enclosing", F::cfInt}}};
+}  // namespace command_ids_detail
 
-constexpr int32_t PayloadSizeOf(TQvPayloadKind kind) {
+// The fields of a payload kind, in stored order.
+constexpr std::span<const TQvPayloadField> PayloadFields(TQvPayloadKind kind) {
+  using namespace command_ids_detail;
   switch (kind) {
     case TQvPayloadKind::pkNone:
-      return 0;
+      return {};
     case TQvPayloadKind::pkCodes:
-      return CmIntSize;
+      return kCodes;
     case TQvPayloadKind::pkBlock:
-      return 2 * CmIntSize + CmShortSize;
+      return kBlock;
     case TQvPayloadKind::pkBranch:
-      return 2 * CmIntSize + CmShortSize + CmIntSize;
+      return kBranch;
     case TQvPayloadKind::pkBlockNumber:
-      return CmShortSize;
+      return kBlockNumber;
     case TQvPayloadKind::pkRowContent:
-      return CmRowContentSize;
+      return kRowContent;
     case TQvPayloadKind::pkExprStart:
-      return CmRowContentSize + 2 * CmIntSize + CmShortSize;
+      return kExprStart;
     case TQvPayloadKind::pkApply:
-      return 5 * CmIntSize;
+      return kApply;
+  }
+  return {};
+}
+
+constexpr int32_t PayloadSizeOf(TQvPayloadKind kind) {
+  int32_t size = 0;
+  for (const TQvPayloadField& f : PayloadFields(kind)) size += CmFieldWidth(f.Type);
+  return size;
+}
+
+// Offset of the field `name` from the start of a payload of `kind`; -1 when
+// the kind has no such field.
+constexpr int32_t PayloadFieldOffset(TQvPayloadKind kind, std::string_view name) {
+  int32_t offset = 0;
+  for (const TQvPayloadField& f : PayloadFields(kind)) {
+    if (f.Name == name) return offset;
+    offset += CmFieldWidth(f.Type);
   }
   return -1;
 }
@@ -111,7 +185,14 @@ static_assert(PayloadSizeOf(TQvPayloadKind::pkBlockNumber) == 2);
 static_assert(PayloadSizeOf(TQvPayloadKind::pkRowContent) == 38);
 static_assert(PayloadSizeOf(TQvPayloadKind::pkExprStart) == 48);
 static_assert(PayloadSizeOf(TQvPayloadKind::pkApply) == 20);
+
+// The row content's payload, and where a field resolution is patched into it.
+inline constexpr int32_t CmRowContentSize = PayloadSizeOf(TQvPayloadKind::pkRowContent);
+inline constexpr int32_t CmRowContentNFieldOffset =
+    PayloadFieldOffset(TQvPayloadKind::pkRowContent, "nfield");
 static_assert(CmRowContentNFieldOffset == 29);
+
+// --- Records ----------------------------------------------------------------------
 
 // How a record takes part in block structure (scan and branch blocks).
 enum class TQvBlockRole : uint8_t {
@@ -193,45 +274,29 @@ constexpr bool NamesAreUnique() {
       if (CommandDescriptors[i].Name == CommandDescriptors[j].Name) return false;
   return true;
 }
-constexpr int32_t PayloadSize(int32_t id) {
-  return FindCommandDescriptor(id)->PayloadSize;
+// Every command of `kind` has `size` payload bytes.
+constexpr bool KindHasSize(K kind, int32_t size) {
+  int32_t n = 0;
+  for (const auto& d : CommandDescriptors) {
+    if (d.Kind != kind) continue;
+    if (d.PayloadSize != size) return false;
+    ++n;
+  }
+  return n > 0;
 }
 }  // namespace command_ids_detail
 
 static_assert(command_ids_detail::IdsAreUnique());
 static_assert(command_ids_detail::NamesAreUnique());
-static_assert(!FindCommandDescriptor(fnIifTest) && !FindCommandDescriptor(fnIifTrue) &&
-              !FindCommandDescriptor(fnIifFalse));
 // The payload widths per command, as the record layout fixes them.
-static_assert(command_ids_detail::PayloadSize(cmScan) == 10 &&
-              command_ids_detail::PayloadSize(cmScanWhile) == 10 &&
-              command_ids_detail::PayloadSize(cmScanEntry) == 10 &&
-              command_ids_detail::PayloadSize(cmScanFooter) == 10 &&
-              command_ids_detail::PayloadSize(cmEndScan) == 10 &&
-              command_ids_detail::PayloadSize(cmBranchEnd) == 10);
-static_assert(command_ids_detail::PayloadSize(cmBranch) == 14);
-static_assert(command_ids_detail::PayloadSize(cmNextRecord) == 2);
-static_assert(command_ids_detail::PayloadSize(cmMissedKeyword) == 4);
-static_assert(command_ids_detail::PayloadSize(cmVariable) == 38 &&
-              command_ids_detail::PayloadSize(cmNumber) == 38 &&
-              command_ids_detail::PayloadSize(cmString) == 38 &&
-              command_ids_detail::PayloadSize(cmBoolean) == 38 &&
-              command_ids_detail::PayloadSize(cmDate) == 38 &&
-              command_ids_detail::PayloadSize(cmFieldDot) == 38 &&
-              command_ids_detail::PayloadSize(cmFieldColon) == 38);
-static_assert(command_ids_detail::PayloadSize(cmExprStart) == 48);
-static_assert(command_ids_detail::PayloadSize(cmApply) == 20);
-static_assert(command_ids_detail::PayloadSize(cmStart) == 0 &&
-              command_ids_detail::PayloadSize(cmEnd) == 0 &&
-              command_ids_detail::PayloadSize(cmText) == 0 &&
-              command_ids_detail::PayloadSize(cmGroupText) == 0 &&
-              command_ids_detail::PayloadSize(cmTableStart) == 0 &&
-              command_ids_detail::PayloadSize(cmTableEnd) == 0 &&
-              command_ids_detail::PayloadSize(cmFontTable) == 0 &&
-              command_ids_detail::PayloadSize(cmColorTable) == 0 &&
-              command_ids_detail::PayloadSize(cmStyleSheet) == 0 &&
-              command_ids_detail::PayloadSize(cmDocInfo) == 0 &&
-              command_ids_detail::PayloadSize(cmExprEnd) == 0);
+static_assert(command_ids_detail::KindHasSize(TQvPayloadKind::pkNone, 0));
+static_assert(command_ids_detail::KindHasSize(TQvPayloadKind::pkCodes, 4));
+static_assert(command_ids_detail::KindHasSize(TQvPayloadKind::pkBlock, 10));
+static_assert(command_ids_detail::KindHasSize(TQvPayloadKind::pkBranch, 14));
+static_assert(command_ids_detail::KindHasSize(TQvPayloadKind::pkBlockNumber, 2));
+static_assert(command_ids_detail::KindHasSize(TQvPayloadKind::pkRowContent, 38));
+static_assert(command_ids_detail::KindHasSize(TQvPayloadKind::pkExprStart, 48));
+static_assert(command_ids_detail::KindHasSize(TQvPayloadKind::pkApply, 20));
 
 // The name of a command id ("cmScan"), or empty for any other number.
 constexpr std::string_view CommandName(int32_t id) {
@@ -239,24 +304,17 @@ constexpr std::string_view CommandName(int32_t id) {
   return d ? d->Name : std::string_view();
 }
 
-// The name of an IIF marker function id ("SYS_IIF_TEST"), or empty.
-constexpr std::string_view IifMarkerName(int32_t functionId) {
-  switch (functionId) {
-    case fnIifTest:
-      return "SYS_IIF_TEST";
-    case fnIifTrue:
-      return "SYS_IIF_TRUE";
-    case fnIifFalse:
-      return "SYS_IIF_FALSE";
-    default:
-      return {};
-  }
-}
-
-// True for the commands whose payload is a TQvRowContent of a value.
+// True for the commands whose payload is a TQvRowContent of a value: the
+// operands of expression blocks and the printed values.
 constexpr bool IsRowContentCommand(int32_t id) {
   const auto* d = FindCommandDescriptor(id);
   return d && d->Kind == TQvPayloadKind::pkRowContent;
+}
+
+// True for the scan and branch records that carry keyword codes.
+constexpr bool IsBlockCommand(int32_t id) {
+  const auto* d = FindCommandDescriptor(id);
+  return d && (d->Kind == TQvPayloadKind::pkBlock || d->Kind == TQvPayloadKind::pkBranch);
 }
 
 constexpr bool IsHeaderTableCommand(int32_t id) {

@@ -1,10 +1,10 @@
 #include "engine/core/command_stream.h"
 
-#include <algorithm>
 #include <cassert>
 #include <limits>
 #include <utility>
 
+#include "engine/core/little_endian.h"
 #include "platform/ustring.h"
 
 namespace rtfreport {
@@ -24,140 +24,51 @@ int16_t BlockNumberToShort(int32_t BlockNumber) {
   return static_cast<int16_t>(BlockNumber);
 }
 
-// Little-endian, the stream's byte order, at a place known to hold 4 bytes.
-int32_t GetInt32(const std::string& bytes, size_t at) {
-  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data()) + at;
-  return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-                              static_cast<uint32_t>(p[2]) << 16 |
-                              static_cast<uint32_t>(p[3]) << 24);
-}
-
-void PutInt32(std::string& bytes, size_t at, int32_t value) {
-  const auto u = static_cast<uint32_t>(value);
-  bytes[at] = static_cast<char>(u & 0xFF);
-  bytes[at + 1] = static_cast<char>((u >> 8) & 0xFF);
-  bytes[at + 2] = static_cast<char>((u >> 16) & 0xFF);
-  bytes[at + 3] = static_cast<char>((u >> 24) & 0xFF);
-}
-
 }  // namespace
-
-TQvCommandStream::TQvCommandStream(int32_t& AFpnt) : Fpnt(AFpnt) {}
 
 // --- Stream management -------------------------------------------------------
 
 void TQvCommandStream::OpenCommandStream() {
   FBytes.clear();
   FBytes.reserve(kInitialCapacity);
-  FPosition = 0;
   FCmStrings.clear();
   FCmStringIndex.clear();
   FCmPos = 0;
   FCmLastId = cmStart;
+  FLastRecordStart = -1;
   FOpen = true;
-}
-
-void TQvCommandStream::RewindCommandStream() {
-  FPosition = 0;
-  FCmLastId = cmStart;
-  FCmLastFpnt = 0;
-  FCmPos = 0;
 }
 
 void TQvCommandStream::CloseCommandStream() {
   std::string().swap(FBytes);
-  FPosition = 0;
   FCmStrings.clear();
   FCmStringIndex.clear();
   FCmPos = 0;
   FCmLastId = cmStart;
+  FLastRecordStart = -1;
   FOpen = false;
 }
 
 // --- Scalars -------------------------------------------------------------------
 
-void TQvCommandStream::WriteInt32(int32_t Value) {
-  const size_t at = static_cast<size_t>(FPosition);
-  if (FBytes.size() < at + CmIntSize) FBytes.resize(at + CmIntSize);
-  PutInt32(FBytes, at, Value);
-  FPosition += CmIntSize;
+void TQvCommandStream::AppendInt32(int32_t Value) {
+  const size_t at = FBytes.size();
+  FBytes.resize(at + CmIntSize);
+  PutInt32LE(FBytes.data() + at, Value);
 }
 
-void TQvCommandStream::WriteInt16(int16_t Value) {
-  const size_t at = static_cast<size_t>(FPosition);
-  if (FBytes.size() < at + CmShortSize) FBytes.resize(at + CmShortSize);
-  const auto u = static_cast<uint16_t>(Value);
-  FBytes[at] = static_cast<char>(u & 0xFF);
-  FBytes[at + 1] = static_cast<char>(u >> 8);
-  FPosition += CmShortSize;
+void TQvCommandStream::AppendInt16(int16_t Value) {
+  const size_t at = FBytes.size();
+  FBytes.resize(at + CmShortSize);
+  PutInt16LE(FBytes.data() + at, Value);
 }
 
-void TQvCommandStream::WriteByte(uint8_t Value) {
-  const size_t at = static_cast<size_t>(FPosition);
-  if (FBytes.size() < at + 1) FBytes.resize(at + 1);
-  FBytes[at] = static_cast<char>(Value);
-  FPosition += CmByteSize;
+void TQvCommandStream::AppendByte(uint8_t Value) {
+  FBytes.push_back(static_cast<char>(Value));
 }
 
-void TQvCommandStream::WriteString(std::u16string Text) {
-  WriteInt32(AddCmString(std::move(Text)));
-}
-
-// Reads that run past the end give `Missing` (zero for numbers, -1 for pool
-// indexes) and leave the position at the end.
-int32_t TQvCommandStream::ReadInt32(int32_t Missing) {
-  if (Size() - FPosition < CmIntSize) {
-    FPosition = Size();
-    return Missing;
-  }
-  const auto* p = reinterpret_cast<const unsigned char*>(FBytes.data()) + FPosition;
-  FPosition += CmIntSize;
-  return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-                              static_cast<uint32_t>(p[2]) << 16 |
-                              static_cast<uint32_t>(p[3]) << 24);
-}
-
-int16_t TQvCommandStream::ReadInt16() {
-  if (Size() - FPosition < CmShortSize) {
-    FPosition = Size();
-    return 0;
-  }
-  const auto* p = reinterpret_cast<const unsigned char*>(FBytes.data()) + FPosition;
-  FPosition += CmShortSize;
-  return static_cast<int16_t>(static_cast<uint16_t>(p[0] | p[1] << 8));
-}
-
-uint8_t TQvCommandStream::ReadByte() {
-  if (FPosition >= Size()) return 0;
-  return static_cast<uint8_t>(FBytes[FPosition++]);
-}
-
-// --- Primitives ----------------------------------------------------------------
-
-void TQvCommandStream::WriteCommandHeader(int32_t Id, int32_t PayloadSize, int32_t Position) {
-  WriteInt32(Id);
-  WriteInt32(Position);
-  WriteInt32(PayloadSize + CmTrailerSize);
-  FCmLastId = Id;
-  FPendingPayload = PayloadSize;
-}
-
-void TQvCommandStream::WriteCommandTrailer() {
-  // Every writer must have written exactly the payload its header declared.
-  assert(FPosition - FCmPos == CmHeaderSize + FPendingPayload);
-  WriteInt32(FCmPos);
-  FCmPos = FPosition;
-}
-
-void TQvCommandStream::ReadCommandTrailer() {
-  FCmPos = ReadInt32();
-}
-
-void TQvCommandStream::JumpTo(int32_t Offset) {
-  // An offset outside the bytes can only come from a fault; reading the end
-  // there stops the reader instead of restarting it somewhere.
-  FPosition = Offset >= 0 && Offset <= Size() ? Offset : Size();
-  ReadCommandHeader();
+void TQvCommandStream::AppendString(std::u16string Text) {
+  AppendInt32(AddCmString(std::move(Text)));
 }
 
 int32_t TQvCommandStream::AddCmString(std::u16string Text) {
@@ -166,333 +77,139 @@ int32_t TQvCommandStream::AddCmString(std::u16string Text) {
   return static_cast<int32_t>(FCmStrings.size()) - 1;
 }
 
-// --- Typed writers and readers -------------------------------------------------
+// --- Primitives ----------------------------------------------------------------
 
-void TQvCommandStream::BeginRecord(int32_t Id) {
+void TQvCommandStream::WriteCommandHeader(int32_t Id, int32_t PayloadSize, int32_t Position) {
+  AppendInt32(Id);
+  AppendInt32(Position);
+  AppendInt32(PayloadSize + CmTrailerSize);
+  FCmLastId = Id;
+  FPendingPayload = PayloadSize;
+}
+
+void TQvCommandStream::WriteCommandTrailer() {
+  // Every writer must have written exactly the payload its header declared.
+  assert(Size() - FCmPos == CmHeaderSize + FPendingPayload);
+  AppendInt32(FCmPos);
+  FLastRecordStart = FCmPos;
+  FCmPos = Size();
+}
+
+int32_t TQvCommandStream::LastRecordPosition() const {
+  if (FLastRecordStart < 0) return 0;
+  return GetInt32LE(FBytes.data() + FLastRecordStart + CmIntSize);
+}
+
+// --- Typed writers ---------------------------------------------------------------
+
+void TQvCommandStream::BeginRecord(int32_t Id, int32_t Position) {
   const auto* d = FindCommandDescriptor(Id);
   assert(d != nullptr);
-  WriteCommandHeader(Id, d ? d->PayloadSize : 0, Fpnt);
+  WriteCommandHeader(Id, d ? d->PayloadSize : 0, Position);
 }
 
-void TQvCommandStream::WriteStart() {
-  BeginRecord(cmStart);
+void TQvCommandStream::WriteEmpty(int32_t Id, int32_t Position) {
+  BeginRecord(Id, Position);
   WriteCommandTrailer();
 }
 
-void TQvCommandStream::WriteEnd() {
-  BeginRecord(cmEnd);
-  WriteCommandTrailer();
-}
-
-void TQvCommandStream::WriteText() {
-  if (FCmLastId == cmText && FPosition >= CmHeaderSize + CmTrailerSize) {
-    // Move the end of the previous text record up to here: back over its
-    // back-link and skip to its position field, then forward to the end.
-    PutInt32(FBytes, static_cast<size_t>(FPosition - 12), Fpnt);
+void TQvCommandStream::WriteText(int32_t Position) {
+  if (FCmLastId == cmText && FLastRecordStart >= 0) {
+    // Move the end of the previous text record up to here.
+    PutInt32LE(FBytes.data() + Size() - CmPositionFromEnd, Position);
     return;
   }
-  BeginRecord(cmText);
+  WriteEmpty(cmText, Position);
+}
+
+void TQvCommandStream::WriteMissedKeyword(int32_t Position, std::u16string Codes) {
+  BeginRecord(cmMissedKeyword, Position);
+  AppendString(std::move(Codes));
   WriteCommandTrailer();
 }
 
-void TQvCommandStream::ReadText() {
-  ReadCommandTrailer();
-}
-
-void TQvCommandStream::WriteGroupText() {
-  BeginRecord(cmGroupText);
-  WriteCommandTrailer();
-}
-
-void TQvCommandStream::ReadGroupText() {
-  ReadCommandTrailer();
-}
-
-void TQvCommandStream::WriteTableStart() {
-  BeginRecord(cmTableStart);
-  WriteCommandTrailer();
-}
-
-void TQvCommandStream::ReadTableStart() {
-  ReadCommandTrailer();
-}
-
-void TQvCommandStream::WriteTableEnd() {
-  BeginRecord(cmTableEnd);
-  WriteCommandTrailer();
-}
-
-void TQvCommandStream::ReadTableEnd() {
-  ReadCommandTrailer();
-}
-
-void TQvCommandStream::WriteMissedKeyword(std::u16string Codes) {
-  BeginRecord(cmMissedKeyword);
-  WriteString(std::move(Codes));
-  WriteCommandTrailer();
-}
-
-const std::u16string& TQvCommandStream::ReadMissedKeyword() {
-  const std::u16string& codes = CmString(ReadInt32(-1));
-  ReadCommandTrailer();
-  return codes;
-}
-
-void TQvCommandStream::WriteBlockRecord(int32_t Id, std::u16string KeywordCodes,
-                                        std::u16string TrailingCodes, int32_t BlockNumber) {
+void TQvCommandStream::WriteBlock(int32_t Id, int32_t Position, std::u16string KeywordCodes,
+                                  std::u16string TrailingCodes, int32_t BlockNumber,
+                                  bool ElsePart) {
+  assert(IsBlockCommand(Id));
   const int16_t block = BlockNumberToShort(BlockNumber);
-  BeginRecord(Id);
-  WriteString(std::move(KeywordCodes));
-  WriteString(std::move(TrailingCodes));
-  WriteInt16(block);
-}
-
-void TQvCommandStream::ReadBlock(TQvBlockCommand& Cmd) {
-  Cmd.KeywordCodes = CmString(ReadInt32(-1));
-  Cmd.TrailingCodes = CmString(ReadInt32(-1));
-  Cmd.BlockNumber = ReadInt16();
-  Cmd.ElsePart = FCmLastId == cmBranch && ReadInt32() == 1;
-  ReadCommandTrailer();
-}
-
-void TQvCommandStream::WriteScan(std::u16string KeywordCodes, std::u16string TrailingCodes,
-                                 int32_t BlockNumber) {
-  WriteBlockRecord(cmScan, std::move(KeywordCodes), std::move(TrailingCodes), BlockNumber);
+  BeginRecord(Id, Position);
+  AppendString(std::move(KeywordCodes));
+  AppendString(std::move(TrailingCodes));
+  AppendInt16(block);
+  if (Id == cmBranch) AppendInt32(ElsePart ? 1 : 0);
   WriteCommandTrailer();
 }
 
-void TQvCommandStream::ReadScan(TQvBlockCommand& Cmd) {
-  ReadBlock(Cmd);
-}
-
-void TQvCommandStream::WriteScanWhile(std::u16string KeywordCodes, std::u16string TrailingCodes,
-                                      int32_t BlockNumber) {
-  WriteBlockRecord(cmScanWhile, std::move(KeywordCodes), std::move(TrailingCodes), BlockNumber);
-  WriteCommandTrailer();
-}
-
-void TQvCommandStream::ReadScanWhile(TQvBlockCommand& Cmd) {
-  ReadBlock(Cmd);
-}
-
-void TQvCommandStream::WriteBranch(std::u16string KeywordCodes, std::u16string TrailingCodes,
-                                   int32_t BlockNumber, bool ElsePart) {
-  WriteBlockRecord(cmBranch, std::move(KeywordCodes), std::move(TrailingCodes), BlockNumber);
-  WriteInt32(ElsePart ? 1 : 0);
-  WriteCommandTrailer();
-}
-
-void TQvCommandStream::ReadBranch(TQvBlockCommand& Cmd) {
-  ReadBlock(Cmd);
-}
-
-void TQvCommandStream::WriteScanEntry(std::u16string KeywordCodes, std::u16string TrailingCodes,
-                                      int32_t BlockNumber) {
-  WriteBlockRecord(cmScanEntry, std::move(KeywordCodes), std::move(TrailingCodes), BlockNumber);
-  WriteCommandTrailer();
-}
-
-void TQvCommandStream::ReadScanEntry(TQvBlockCommand& Cmd) {
-  ReadBlock(Cmd);
-}
-
-void TQvCommandStream::WriteScanFooter(std::u16string KeywordCodes, std::u16string TrailingCodes,
-                                       int32_t BlockNumber) {
-  WriteBlockRecord(cmScanFooter, std::move(KeywordCodes), std::move(TrailingCodes), BlockNumber);
-  WriteCommandTrailer();
-}
-
-void TQvCommandStream::ReadScanFooter(TQvBlockCommand& Cmd) {
-  ReadBlock(Cmd);
-}
-
-void TQvCommandStream::WriteEndScan(std::u16string KeywordCodes, std::u16string TrailingCodes,
-                                    int32_t BlockNumber) {
-  WriteBlockRecord(cmEndScan, std::move(KeywordCodes), std::move(TrailingCodes), BlockNumber);
-  WriteCommandTrailer();
-}
-
-void TQvCommandStream::ReadEndScan(TQvBlockCommand& Cmd) {
-  ReadBlock(Cmd);
-}
-
-void TQvCommandStream::WriteBranchEnd(std::u16string KeywordCodes, std::u16string TrailingCodes,
-                                      int32_t BlockNumber) {
-  WriteBlockRecord(cmBranchEnd, std::move(KeywordCodes), std::move(TrailingCodes), BlockNumber);
-  WriteCommandTrailer();
-}
-
-void TQvCommandStream::ReadBranchEnd(TQvBlockCommand& Cmd) {
-  ReadBlock(Cmd);
-}
-
-void TQvCommandStream::WriteNextRecord(int32_t BlockNumber) {
+void TQvCommandStream::WriteNextRecord(int32_t Position, int32_t BlockNumber) {
   const int16_t block = BlockNumberToShort(BlockNumber);
-  BeginRecord(cmNextRecord);
-  WriteInt16(block);
+  BeginRecord(cmNextRecord, Position);
+  AppendInt16(block);
   WriteCommandTrailer();
 }
 
-int16_t TQvCommandStream::ReadNextRecord() {
-  const int16_t block = ReadInt16();
-  ReadCommandTrailer();
-  return block;
+void TQvCommandStream::AppendContentFields(const TQvRowContent& Content) {
+  AppendString(Content.stestf);
+  AppendString(Content.Dalias);
+  AppendString(Content.Field);
+  AppendString(Content.sout);
+  AppendInt32(Content.fmt.fmtnumber);
+  AppendInt32(Content.fmt.precision);
+  AppendInt32(Content.fmt.decimals);
+  AppendByte(Content.ftype);
+  AppendInt32(Content.NField);
+  AppendByte(Content.DefinedType);
+  AppendInt32(Content.Defined ? 1 : 0);
 }
 
-void TQvCommandStream::WriteContentFields(const TQvRowContent& Content) {
-  WriteString(Content.stestf);
-  WriteString(Content.Dalias);
-  WriteString(Content.Field);
-  WriteString(Content.sout);
-  WriteInt32(Content.fmt.fmtnumber);
-  WriteInt32(Content.fmt.precision);
-  WriteInt32(Content.fmt.decimals);
-  WriteByte(Content.ftype);
-  WriteInt32(Content.NField);
-  WriteByte(Content.DefinedType);
-  WriteInt32(Content.Defined ? 1 : 0);
-}
-
-template <typename TContent>
-void TQvCommandStream::ReadContentNumbers(TContent& Content) {
-  Content.fmt.fmtnumber = ReadInt32();
-  Content.fmt.precision = ReadInt32();
-  Content.fmt.decimals = ReadInt32();
-  Content.ftype = static_cast<TQvRcTypes>(ReadByte());
-  Content.NField = ReadInt32();
-  Content.DefinedType = static_cast<TQvRcTypes>(ReadByte());
-  Content.Defined = ReadInt32() == 1;
-}
-
-void TQvCommandStream::ReadContentFields(TQvRowContent& Content) {
-  // assign() reuses the caller's capacity: no allocation once warmed up.
-  Content.stestf.assign(CmString(ReadInt32(-1)));
-  Content.Dalias.assign(CmString(ReadInt32(-1)));
-  Content.Field.assign(CmString(ReadInt32(-1)));
-  Content.sout.assign(CmString(ReadInt32(-1)));
-  ReadContentNumbers(Content);
-}
-
-void TQvCommandStream::WriteRowContent(int32_t Id, const TQvRowContent& Content) {
+void TQvCommandStream::WriteRowContent(int32_t Id, int32_t Position, const TQvRowContent& Content) {
   assert(IsRowContentCommand(Id));
-  BeginRecord(Id);
-  WriteContentFields(Content);
+  BeginRecord(Id, Position);
+  AppendContentFields(Content);
   WriteCommandTrailer();
 }
 
-void TQvCommandStream::ReadRowContent(TQvRowContent& Content) {
-  ReadContentFields(Content);
-  ReadCommandTrailer();
-}
-
-void TQvCommandStream::ReadRowContent(TQvRowContentView& Content) {
-  if (Size() - FPosition >= CmRowContentSize + CmTrailerSize) {
-    // The whole record is there: read it without a check per field, at the
-    // offsets WriteContentFields lays down.
-    static_assert(CmRowContentSize == 38 && CmRowContentNFieldOffset == 29);
-    const auto at = static_cast<size_t>(FPosition);
-    auto int32At = [&](size_t offset) { return GetInt32(FBytes, at + offset); };
-    Content.stestf = CmString(int32At(0));
-    Content.Dalias = CmString(int32At(4));
-    Content.Field = CmString(int32At(8));
-    Content.sout = CmString(int32At(12));
-    Content.fmt.fmtnumber = int32At(16);
-    Content.fmt.precision = int32At(20);
-    Content.fmt.decimals = int32At(24);
-    Content.ftype = static_cast<TQvRcTypes>(static_cast<uint8_t>(FBytes[at + 28]));
-    Content.NField = int32At(29);
-    Content.DefinedType = static_cast<TQvRcTypes>(static_cast<uint8_t>(FBytes[at + 33]));
-    Content.Defined = int32At(34) == 1;
-    FCmPos = int32At(38);
-    FPosition += CmRowContentSize + CmTrailerSize;
-    return;
-  }
-  Content.stestf = CmString(ReadInt32(-1));
-  Content.Dalias = CmString(ReadInt32(-1));
-  Content.Field = CmString(ReadInt32(-1));
-  Content.sout = CmString(ReadInt32(-1));
-  ReadContentNumbers(Content);
-  ReadCommandTrailer();
-}
-
-void TQvCommandStream::PatchFieldResolution(int32_t NField, TQvRcTypes DefinedType, bool Defined) {
-  // FCmPos is the start of the record just read. Refuse anything but a whole
-  // value record there: writing into another kind would corrupt the stream.
-  const int32_t start = FCmPos;
-  const int32_t end = start + CmHeaderSize + CmRowContentSize + CmTrailerSize;
-  const int32_t saved = FPosition;
-  bool ok = start >= 0 && end <= Size();
-  if (ok) {
-    FPosition = start;
-    ok = IsRowContentCommand(ReadInt32());
-  }
-  if (!ok) {
-    FPosition = saved;
-    throw Exception(u"Command stream: no value record at offset " + IntToStr(start));
-  }
-  FPosition = start + CmHeaderSize + CmRowContentNFieldOffset;
-  WriteInt32(NField);
-  WriteByte(DefinedType);
-  WriteInt32(Defined ? 1 : 0);
-  ReadCommandTrailer();
-}
-
-void TQvCommandStream::WriteExprStart(const TQvRowContent& Content, bool Print, int32_t BlockNumber,
-                                      bool Condition) {
+void TQvCommandStream::WriteExprStart(int32_t Position, const TQvRowContent& Content, bool Print,
+                                      int32_t BlockNumber, bool Condition) {
   const int16_t block = BlockNumberToShort(BlockNumber);
-  BeginRecord(cmExprStart);
-  WriteContentFields(Content);
-  WriteInt32(Print ? 1 : 0);
-  WriteInt32(Condition ? 1 : 0);
-  WriteInt16(block);
+  BeginRecord(cmExprStart, Position);
+  AppendContentFields(Content);
+  AppendInt32(Print ? 1 : 0);
+  AppendInt32(Condition ? 1 : 0);
+  AppendInt16(block);
   WriteCommandTrailer();
 }
 
-void TQvCommandStream::ReadExprStart(TQvExprStartCommand& Cmd) {
-  ReadContentFields(Cmd.Content);
-  Cmd.Print = ReadInt32() == 1;
-  Cmd.Condition = ReadInt32() == 1;
-  Cmd.BlockNumber = ReadInt16();
-  ReadCommandTrailer();
-}
-
-void TQvCommandStream::WriteExprEnd() {
-  BeginRecord(cmExprEnd);
+void TQvCommandStream::WriteApply(int32_t Position, const TQvApplyCommand& Cmd) {
+  BeginRecord(cmApply, Position);
+  AppendInt32(Cmd.FunctionId);
+  AppendInt32(Cmd.ArgCount);
+  AppendInt32(Cmd.IifNumber);
+  AppendInt32(Cmd.ArgPosition);
+  AppendInt32(Cmd.EnclosingFunction);
   WriteCommandTrailer();
 }
 
-void TQvCommandStream::ReadExprEnd() {
-  ReadCommandTrailer();
-}
-
-void TQvCommandStream::WriteApply(const TQvApplyCommand& Cmd) {
-  BeginRecord(cmApply);
-  WriteInt32(Cmd.FunctionId);
-  WriteInt32(Cmd.ArgCount);
-  WriteInt32(Cmd.IifNumber);
-  WriteInt32(Cmd.ArgPosition);
-  WriteInt32(Cmd.EnclosingFunction);
-  WriteCommandTrailer();
-}
-
-void TQvCommandStream::ReadApply(TQvApplyCommand& Cmd) {
-  Cmd.FunctionId = ReadInt32();
-  Cmd.ArgCount = ReadInt32();
-  Cmd.IifNumber = ReadInt32();
-  Cmd.ArgPosition = ReadInt32();
-  Cmd.EnclosingFunction = ReadInt32();
-  ReadCommandTrailer();
-}
-
-void TQvCommandStream::WriteHeaderTable(int32_t Id) {
+void TQvCommandStream::WriteHeaderTable(int32_t Id, int32_t Position) {
   if (!IsHeaderTableCommand(Id))
     throw Exception(u"Command stream: not a header table command: " + IntToStr(Id));
-  BeginRecord(Id);
-  WriteCommandTrailer();
+  WriteEmpty(Id, Position);
 }
 
-void TQvCommandStream::ReadHeaderTable() {
-  ReadCommandTrailer();
+// --- Random access -------------------------------------------------------------------
+
+void TQvCommandStream::PatchFieldResolution(int32_t RecordStart, int32_t NField,
+                                            TQvRcTypes DefinedType, bool Defined) {
+  // Refuse anything but a whole value record there: writing into another
+  // kind would corrupt the stream.
+  constexpr int32_t kRecordSize = CmHeaderSize + CmRowContentSize + CmTrailerSize;
+  if (RecordStart < 0 || RecordStart > Size() - kRecordSize ||
+      !IsRowContentCommand(GetInt32LE(FBytes.data() + RecordStart)))
+    throw Exception(u"Command stream: no value record at offset " + IntToStr(RecordStart));
+  char* p = FBytes.data() + RecordStart + CmHeaderSize + CmRowContentNFieldOffset;
+  PutInt32LE(p, NField);
+  p[CmIntSize] = static_cast<char>(DefinedType);
+  PutInt32LE(p + CmIntSize + CmByteSize, Defined ? 1 : 0);
 }
 
 }  // namespace rtfreport

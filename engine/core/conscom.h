@@ -132,6 +132,14 @@ struct TQvBaseFormatIDs {
   TFloatFormat floatformat;
 };
 
+// Which arguments of a built-in call name report variables that the call
+// creates when they are missing.
+enum class TQvCreatedVariables : uint8_t {
+  cvNone,
+  cvEvery,  // every argument (VAR)
+  cvTotal,  // the second: the total an accumulator adds into (SUM, CTN, CTS)
+};
+
 // Row of the built-in function table (ids are negative).
 struct TQVBaseFunctionIDs {
   int32_t id;
@@ -139,6 +147,7 @@ struct TQVBaseFunctionIDs {
   int32_t argmin;
   int32_t argmax;
   TQvUDFResultType ResultType;
+  TQvCreatedVariables CreatesVariables = TQvCreatedVariables::cvNone;
 };
 
 // One entry per dataset of a run: its controls were disabled before the run.

@@ -1,6 +1,6 @@
 #include "engine/core/qvvariables.h"
 
-#include "engine/core/qvbasereport.h"
+#include "engine/core/report_settings.h"
 #include "platform/date_text.h"
 #include "platform/float_text.h"
 #include "platform/locale_decimal.h"
@@ -122,7 +122,7 @@ std::u16string TQvReportVariable::StoredBoolean(bool value, std::u16string_view 
 
 // --- TQvReportVariable ------------------------------------------------------
 
-TQvReportVariable::TQvReportVariable(TQvBaseReport* VarOwner)
+TQvReportVariable::TQvReportVariable(TQvReportSettings* VarOwner)
     : FOwnerBaseReport(VarOwner),
       FLocal(VarOwner == nullptr),
       FOwnFmtSett(VarOwner != nullptr ? nullptr

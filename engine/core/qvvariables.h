@@ -17,7 +17,7 @@
 
 namespace rtfreport {
 
-class TQvBaseReport;
+class TQvReportSettings;
 
 // The record attached to a variable line: its data type.
 class TQvVarListObject : public TObject {
@@ -53,7 +53,7 @@ class TQvReportVariable {
   // numbers and dates in its report's current format settings (it must not
   // outlive the report); one without a report keeps the defaults of the
   // moment it was made.
-  explicit TQvReportVariable(TQvBaseReport* VarOwner);
+  explicit TQvReportVariable(TQvReportSettings* VarOwner);
 
   bool Local() const { return FLocal; }
   void SetLocal(bool value);
@@ -107,7 +107,7 @@ class TQvReportVariable {
   void Store(std::u16string text, TQvDataType type);
   const TFormatSettings& FmtSett() const { return *FFmtSett; }
 
-  TQvBaseReport* FOwnerBaseReport;
+  TQvReportSettings* FOwnerBaseReport;
   std::u16string FVarName;
   bool FLocal;
   std::u16string FLocalValue;

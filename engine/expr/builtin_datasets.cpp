@@ -2,6 +2,7 @@
 // argument is an alias written as a bare name, and the aggregates SUM, CTN
 // and CTS, which add into a report variable.
 #include "engine/core/qvvariables.h"
+#include "engine/core/report_settings.h"
 #include "engine/expr/builtin_table.h"
 #include "engine/expr/expr_evaluator.h"
 #include "engine/expr/number_result.h"
@@ -24,7 +25,7 @@ void TQvExprEvaluator::EvaluateDataSet(int32_t Id, std::span<const TQvUDFArg> Ar
     throw EIllegalFunctionUse(u"Illegal function use: " + E +
                               u" - dataset identifier expected as a first argument of function " +
                               name);
-  TDataSet* dataSet = DataSetAt(AliasIndex(alias));
+  TDataSet* dataSet = FReport.DataSetAt(FReport.AliasIndex(alias));
   if (dataSet == nullptr)
     throw EIllegalFunctionUse(u"Illegal function use: " + E + u" - dataset alias not found: " +
                               alias);

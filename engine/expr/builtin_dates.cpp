@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "engine/core/qvvariables.h"
-#include "engine/core/vudoro.h"
+#include "engine/core/report_settings.h"
 #include "engine/expr/builtin_table.h"
 #include "engine/expr/expr_evaluator.h"
 #include "platform/date_text.h"

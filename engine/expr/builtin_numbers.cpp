@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "engine/core/qvvariables.h"
-#include "engine/core/vudoro.h"
+#include "engine/core/report_settings.h"
 #include "engine/expr/builtin_table.h"
 #include "engine/expr/expr_evaluator.h"
 #include "engine/expr/float_errors.h"

@@ -4,12 +4,16 @@ namespace rtfreport {
 
 namespace {
 
-// id, name, argmin, argmax, ResultType (0 made for its effect, 1 a value).
+constexpr auto cvEvery = TQvCreatedVariables::cvEvery;
+constexpr auto cvTotal = TQvCreatedVariables::cvTotal;
+
+// id, name, argmin, argmax, ResultType (0 made for its effect, 1 a value),
+// the variables it creates (none unless given).
 constexpr TQVBaseFunctionIDs kBuiltInFunctions[BuiltInFunctionCount] = {
-    {-1, u"SUM", 2, 3, udfrNil},
-    {-2, u"CTN", 2, 3, udfrNil},
-    {-3, u"CTS", 2, 3, udfrNil},
-    {-4, u"VAR", 1, 10000, udfrNil},
+    {-1, u"SUM", 2, 3, udfrNil, cvTotal},
+    {-2, u"CTN", 2, 3, udfrNil, cvTotal},
+    {-3, u"CTS", 2, 3, udfrNil, cvTotal},
+    {-4, u"VAR", 1, 10000, udfrNil, cvEvery},
     {-5, u"SYS_AND", 2, 2, udfrTQvReportVariable},
     {-6, u"SYS_OR", 2, 2, udfrTQvReportVariable},
     {-7, u"SYS_LTEQ", 2, 2, udfrTQvReportVariable},
@@ -93,6 +97,22 @@ std::span<const TQVBaseFunctionIDs> BuiltInFunctions() {
 const TQVBaseFunctionIDs* BuiltInRow(int32_t id) {
   if (id >= 0 || id < -BuiltInFunctionCount) return nullptr;
   return &kBuiltInFunctions[-id - 1];
+}
+
+TQvCreatedVariables CreatedVariables(int32_t id) {
+  const TQVBaseFunctionIDs* row = BuiltInRow(id);
+  return row != nullptr ? row->CreatesVariables : TQvCreatedVariables::cvNone;
+}
+
+bool CreatesVariable(int32_t id, size_t index) {
+  switch (CreatedVariables(id)) {
+    case TQvCreatedVariables::cvEvery:
+      return true;
+    case TQvCreatedVariables::cvTotal:
+      return index == kTotalArgument;
+    default:
+      return false;
+  }
 }
 
 int32_t FindBuiltIn(std::u16string_view upperName) {

@@ -3,6 +3,7 @@
 // by name, the evaluator by id.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -90,6 +91,17 @@ inline constexpr int32_t BuiltInFunctionCount = 68;
 std::span<const TQVBaseFunctionIDs> BuiltInFunctions();
 // The row of a built-in id; nullptr outside -1..-68.
 const TQVBaseFunctionIDs* BuiltInRow(int32_t id);
+// The variables a call of `id` creates when they are missing (none for a
+// user-defined or unknown id), and whether argument `index` (0-based) is one.
+TQvCreatedVariables CreatedVariables(int32_t id);
+bool CreatesVariable(int32_t id, size_t index);
+// The accumulators SUM, CTN and CTS: (value, total[, NORESET]).
+inline bool IsAccumulator(int32_t id) {
+  return CreatedVariables(id) == TQvCreatedVariables::cvTotal;
+}
+inline constexpr size_t kTotalArgument = 1;
+inline constexpr size_t kNoResetArgument = 2;
+
 // The id of the first row whose name equals `upperName` exactly (callers
 // upper-case and trim); 0 when none.
 int32_t FindBuiltIn(std::u16string_view upperName);

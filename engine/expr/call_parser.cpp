@@ -1,7 +1,7 @@
 // Parsing call texts and looking functions up.
 //
 // call -> name "(" [argument {"," argument}] ")" | "(" argument ")"
-#include "engine/core/qvbasereport.h"
+#include "engine/core/report_settings.h"
 #include "engine/expr/builtin_table.h"
 #include "engine/expr/expression_parser.h"
 #include "engine/expr/qvfunc.h"
@@ -13,7 +13,7 @@ namespace rtfreport {
 namespace {
 
 // The user-defined function of a non-negative id, or nullptr.
-const TQvUDF* UserFunction(const TQvBaseReport& report, int32_t id) {
+const TQvUDF* UserFunction(const TQvReportSettings& report, int32_t id) {
   const TQvUDFList* list = report.UDFList();
   if (list == nullptr || id < 0 || id >= list->Count()) return nullptr;
   return &list->Functions().Items(id);

@@ -4,7 +4,7 @@
 
 #include "engine/core/dataset_ops.h"
 #include "engine/core/qvvariables.h"
-#include "engine/core/vudoro.h"
+#include "engine/core/report_settings.h"
 #include "engine/expr/builtin_table.h"
 #include "engine/expr/copy_to_variable.h"
 #include "engine/expr/keyword_codes.h"
@@ -21,59 +21,18 @@ bool IsNamedVariable(const TQvUDFArg& arg) {
   return var != nullptr && !var->Local();
 }
 
-bool IsAggregate(int32_t id) {
-  return id == fnSUM || id == fnCTN || id == fnCTS;
-}
-
 // SUM(value, total, NORESET): the third argument names the word.
 bool IsNoReset(std::span<const TQvUDFArg> args) {
-  if (args.size() < 3) return false;
-  const TQvReportVariable* var = AsVariableArg(args[2]);
+  if (args.size() <= kNoResetArgument) return false;
+  const TQvReportVariable* var = AsVariableArg(args[kNoResetArgument]);
   return var != nullptr && UpperCase(Trim(var->Name())) == u"NORESET";
 }
 
 }  // namespace
 
-TQvExprEvaluator::TQvExprEvaluator(VUdORO& report) : FReport(report), FParser(report) {}
-
-TQvExprEvaluator::TQvExprEvaluator(VUdORO& report, std::span<TDataSet* const> dataSets)
-    : FReport(report), FParser(report), FOwnDataSets(true) {
-  for (TDataSet* ds : dataSets) {
-    FDataSets.push_back(ds);
-    FAliases.push_back(UpperCase(ds->Name()));
-  }
-}
+TQvExprEvaluator::TQvExprEvaluator(TQvReportSettings& report) : FReport(report), FParser(report) {}
 
 TQvExprEvaluator::~TQvExprEvaluator() = default;
-
-// --- Datasets ---------------------------------------------------------------------
-
-int32_t TQvExprEvaluator::AliasIndex(std::u16string_view Alias) const {
-  if (!FOwnDataSets) return FReport.AliasIndex(Alias);
-  // The run's rules: names first when a dataset has a one-letter name,
-  // then the letters A to Z by position, then names.
-  const std::u16string alias = UpperCase(Trim(Alias));
-  if (alias.empty()) return -1;
-  auto byName = [&]() -> int32_t {
-    for (size_t i = 0; i < FAliases.size(); ++i)
-      if (FAliases[i] == alias) return static_cast<int32_t>(i);
-    return -1;
-  };
-  if (alias.size() == 1) {
-    if (int32_t i = byName(); i >= 0) return i;
-    if (alias[0] >= u'A' && alias[0] <= u'Z') return alias[0] - u'A';
-  }
-  return byName();
-}
-
-int32_t TQvExprEvaluator::DataSetCount() const {
-  return FOwnDataSets ? static_cast<int32_t>(FDataSets.size()) : FReport.DataSetCount();
-}
-
-TDataSet* TQvExprEvaluator::DataSetAt(int32_t Index) const {
-  if (!FOwnDataSets) return FReport.DataSetAt(Index);
-  return Index >= 0 && Index < DataSetCount() ? FDataSets[static_cast<size_t>(Index)] : nullptr;
-}
 
 // --- Operand objects ----------------------------------------------------------------
 
@@ -117,19 +76,6 @@ TQvReportVariable* TQvExprEvaluator::NewConstant(int32_t Code, std::u16string_vi
       break;
   }
   return var;
-}
-
-TQvFieldArg TQvExprEvaluator::ResolveField(int32_t Code, const std::u16string& Token,
-                                           const std::u16string& ExprText) {
-  const size_t b = Token.find(Code == kcFieldColon ? u':' : u'.');
-  const std::u16string alias = b == 1 ? Token.substr(0, 1) : UpperCase(Token.substr(0, b));
-  const std::u16string field = b == std::u16string::npos ? u"" : Token.substr(b + 1);
-  TDataSet* dataSet = DataSetAt(AliasIndex(alias));
-  const int32_t index = dataSet != nullptr ? FindFieldIndex(*dataSet, field) : -1;
-  if (index < 0)
-    throw EIllegalFunctionUse(u"Illegal function use: " + ExprText + u" - dataset field " + field +
-                              u" not found");
-  return TQvFieldArg{&dataSet->Fields(index), dataSet};
 }
 
 void TQvExprEvaluator::FreeTemporaries() {
@@ -240,9 +186,9 @@ TQvUDFArg TQvExprEvaluator::CreateResultHolder(int32_t FunctionId) {
 }
 
 void TQvExprEvaluator::MarkNoReset(int32_t FunctionId, TQvUDFArgs& Args) {
-  if (!IsAggregate(FunctionId) || Args.size() != 3 || !IsNamedVariable(Args[2])) return;
-  if (!IsNoReset(Args)) return;
-  TQvReportVariable* var = AsVariableArg(Args[2]);
+  if (!IsAccumulator(FunctionId) || Args.size() != kNoResetArgument + 1) return;
+  if (!IsNamedVariable(Args[kNoResetArgument]) || !IsNoReset(Args)) return;
+  TQvReportVariable* var = AsVariableArg(Args[kNoResetArgument]);
   var->SetLocal(true);
   var->SetAsBoolean(false);
 }
@@ -261,7 +207,7 @@ void TQvExprEvaluator::ApplyFunction(int32_t FunctionId, TQvUDFArgs& Args,
     const TQvUDFList* list = FReport.UDFList();
     if (list == nullptr || FunctionId >= list->Count()) return;
     const TQvUDF& udf = list->Functions().Items(FunctionId);
-    if (udf.OnCalculate()) udf.OnCalculate()(&FReport, Args, ArgCount, Result);
+    if (udf.OnCalculate()) udf.OnCalculate()(FReport.ReportObject(), Args, ArgCount, Result);
     return;
   }
   if (FunctionId == fnBrackets) {
@@ -271,33 +217,43 @@ void TQvExprEvaluator::ApplyFunction(int32_t FunctionId, TQvUDFArgs& Args,
           u" - result type udfrTQvReportVariable expected inside the brackets");
     mustExist(Args[0], u"Illegal expression: ");
   }
-  if (IsAggregate(FunctionId) && !Args.empty()) mustExist(Args[0], u"Illegal function use: ");
+  if (IsAccumulator(FunctionId) && !Args.empty()) mustExist(Args[0], u"Illegal function use: ");
   PrepareFunctionArgs(FunctionId, Args, ExprText, ArgCount);
   EvaluateBuiltIn(FunctionId, Args, ExprText, AsVariableArg(Result));
 }
 
 void TQvExprEvaluator::PrepareFunctionArgs(int32_t FunctionId, TQvUDFArgs& Args,
                                            const std::u16string& ExprText, int32_t /*ArgCount*/) {
-  if (FunctionId == fnVAR) {
-    for (const TQvUDFArg& arg : Args) {
-      if (!IsNamedVariable(arg) || IsBlank(AsVariableArg(arg)->Name()))
-        throw EIllegalFunctionUse(u"Illegal function use: " + ExprText +
-                                  u" - VAR function may be used only with variable identifiers");
-    }
-    for (const TQvUDFArg& arg : Args) {
-      const std::u16string& name = AsVariableArg(arg)->Name();
-      if (FReport.GetVarNumber(name) == 0) FReport.CreateVar(name, u"");
-    }
-    return;
+  switch (CreatedVariables(FunctionId)) {
+    case TQvCreatedVariables::cvEvery:
+      for (const TQvUDFArg& arg : Args) {
+        if (!IsNamedVariable(arg) || IsBlank(AsVariableArg(arg)->Name()))
+          throw EIllegalFunctionUse(u"Illegal function use: " + ExprText +
+                                    u" - VAR function may be used only with variable identifiers");
+      }
+      for (const TQvUDFArg& arg : Args) {
+        const std::u16string& name = AsVariableArg(arg)->Name();
+        if (FReport.GetVarNumber(name) == 0) FReport.CreateVar(name, u"");
+      }
+      return;
+    case TQvCreatedVariables::cvTotal:
+      PrepareTotal(Args, ExprText);
+      return;
+    case TQvCreatedVariables::cvNone:
+      return;
   }
-  if (!IsAggregate(FunctionId)) return;
-  // The accumulator must be a named variable: anything else would create a
-  // nameless line in the variable list.
-  if (Args.size() < 2 || !IsNamedVariable(Args[1]) || IsBlank(AsVariableArg(Args[1])->Name()))
+}
+
+// The accumulator must be a named variable: anything else would create a
+// nameless line in the variable list. It starts from 0 on a first pass
+// unless told NORESET.
+void TQvExprEvaluator::PrepareTotal(TQvUDFArgs& Args, const std::u16string& ExprText) {
+  TQvReportVariable* total =
+      Args.size() > kTotalArgument ? AsVariableArg(Args[kTotalArgument]) : nullptr;
+  if (total == nullptr || total->Local() || IsBlank(total->Name()))
     throw EIllegalFunctionUse(u"Illegal function use: " + ExprText +
                               u" - report variable expected as second argument");
-  TQvReportVariable* total = AsVariableArg(Args[1]);
-  if (FReport.GetVarNumber(total->Name()) == 0) FReport.CreateVar(total->Name(), 0.0);
+  if (FReport.GetVarNumber(total->Name()) == 0) FReport.CreateVar(total->Name(), 0.0L);
   if (!IsNoReset(Args) && (!FFirstPass || FFirstPass())) total->SetAsInteger(0);
 }
 

@@ -1,10 +1,10 @@
 // Evaluation of function calls: the built-in functions and operators
-// (EvaluateBuiltIn), the steps around every call (result holder, NORESET,
-// ApplyFunction, PrepareFunctionArgs) and, on top of them, the evaluation of
-// one whole keyword text.
+// (EvaluateBuiltIn) and the steps around every call (result holder, NORESET,
+// ApplyFunction, PrepareFunctionArgs).
 //
-// The execution pass makes one evaluator per expression block and, for each
-// cmApply, takes the argument objects off its operand stack and calls
+// The execution pass keeps one evaluator per run and, for each cmApply of
+// an expression block, takes the argument objects off its operand stack and
+// calls
 //   Result = CreateResultHolder(Id);
 //   MarkNoReset(Id, Args);
 //   ApplyFunction(Id, Args, ExprText, Result, ArgCount);
@@ -27,22 +27,19 @@
 
 namespace rtfreport {
 
-class VUdORO;
+class TQvReportSettings;
 class TQvReportVariable;
-struct TQvExprNode;
 
 class TQvExprEvaluator {
  public:
-  // Over the datasets of the report's run in progress.
-  explicit TQvExprEvaluator(VUdORO& report);
-  // Over the given datasets, addressed by name or letter as a run would
-  // address them (for evaluating outside a run).
-  TQvExprEvaluator(VUdORO& report, std::span<TDataSet* const> dataSets);
+  // Over the report's variables, functions and the datasets of its run in
+  // progress.
+  explicit TQvExprEvaluator(TQvReportSettings& report);
   ~TQvExprEvaluator();
   TQvExprEvaluator(const TQvExprEvaluator&) = delete;
   TQvExprEvaluator& operator=(const TQvExprEvaluator&) = delete;
 
-  VUdORO& Report() const { return FReport; }
+  TQvReportSettings& Report() const { return FReport; }
   const TQvExprParser& Parser() const { return FParser; }
 
   // --- One built-in call --------------------------------------------------
@@ -79,24 +76,7 @@ class TQvExprEvaluator {
   // A constant of code kcNumber, kcString (quotes included), kcBoolean or
   // kcDate as a local variable of that type.
   TQvReportVariable* NewConstant(int32_t Code, std::u16string_view Text);
-  // The field of a field token (alias:field, alias.field, alias:(n));
-  // EIllegalFunctionUse "... - dataset field F not found" when the alias or
-  // the field does not exist.
-  TQvFieldArg ResolveField(int32_t Code, const std::u16string& Token,
-                           const std::u16string& ExprText);
   void FreeTemporaries();
-
-  // --- A whole keyword -------------------------------------------------------
-  // Classifies, rewrites and parses a keyword text (the compile pass's
-  // rules) and evaluates it as one printed expression block: nested calls
-  // first, IIF branches short-circuited (the branch passed over is only
-  // prepared). ResultKind tells what the returned object is.
-  TQvUDFArg EvaluateKeyword(const std::u16string& Text, TQvUDFResultType& ResultKind);
-
-  // --- Datasets --------------------------------------------------------------
-  int32_t AliasIndex(std::u16string_view Alias) const;
-  int32_t DataSetCount() const;
-  TDataSet* DataSetAt(int32_t Index) const;
 
   // --- Hooks of the execution pass -------------------------------------------
   // Whether accumulators are reset now: no block is current, or the current
@@ -121,6 +101,7 @@ class TQvExprEvaluator {
   void EvaluateDataSet(int32_t Id, std::span<const TQvUDFArg> Args, const std::u16string& E,
                        TQvReportVariable* Result);
   void EvaluateAggregate(int32_t Id, std::span<const TQvUDFArg> Args, const std::u16string& E);
+  void PrepareTotal(TQvUDFArgs& Args, const std::u16string& ExprText);
   void CheckValueArgs(int32_t Id, std::span<const TQvUDFArg> Args, const std::u16string& E) const;
 
   // Reading a value as a type: the value is copied as its own type into a
@@ -136,23 +117,14 @@ class TQvExprEvaluator {
   // unknown type leaves Target empty and untyped.
   void CopyValue(const TQvUDFArg& Arg, TQvReportVariable& Target) const;
 
-  // The keyword's call tree: evaluated, or only prepared when an IIF passes
-  // over it.
-  TQvUDFArg EvaluateNode(const TQvExprNode& Node, const std::u16string& E);
-  TQvUDFArg EvaluateIif(const TQvExprNode& Node, const std::u16string& E);
-  TQvUDFArg PrepareNode(const TQvExprNode& Node, const std::u16string& E);
-  TQvUDFArg Apply(int32_t Id, TQvUDFArgs& Args, const std::u16string& E);
   // The variable the readers convert through, reset; never handed out.
   TQvReportVariable& Scratch() const;
   // A pooled variable, reset to local or named (see Reset).
   TQvReportVariable* TakeVariable(bool Local);
   std::u16string FunctionName(int32_t Id) const;
 
-  VUdORO& FReport;
+  TQvReportSettings& FReport;
   TQvExprParser FParser;
-  bool FOwnDataSets = false;
-  std::vector<TDataSet*> FDataSets;
-  std::vector<std::u16string> FAliases;  // upper-cased names, by position
   std::function<bool()> FFirstPass;
   std::function<std::shared_ptr<TPicture>()> FPictureFactory;
   // Everything made for the keyword, each with its own deleter.

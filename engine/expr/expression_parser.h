@@ -23,11 +23,11 @@
 
 namespace rtfreport {
 
-class TQvBaseReport;
+class TQvReportSettings;
 
 class TQvExprParser {
  public:
-  explicit TQvExprParser(const TQvBaseReport& report) : FReport(report) {}
+  explicit TQvExprParser(const TQvReportSettings& report) : FReport(report) {}
 
   // Trims Text in place and reads its first operand token. Returns the
   // classification code (TQvKeywordCode: 0..5, -1, -2, -5, -13); Token is
@@ -78,7 +78,7 @@ class TQvExprParser {
   // brackets inside quoted strings not counting; 0 when there is none.
   size_t MatchingBracket(const std::u16string& Text, size_t open) const;
 
-  const TQvBaseReport& FReport;
+  const TQvReportSettings& FReport;
 };
 
 }  // namespace rtfreport

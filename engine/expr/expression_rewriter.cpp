@@ -6,7 +6,7 @@
 //
 // expression -> unary* operand (binary unary* operand)*
 //   operand  -> token of ReadOperand | "(" expression ")"
-#include "engine/core/qvbasereport.h"
+#include "engine/core/report_settings.h"
 #include "engine/expr/expression_parser.h"
 #include "engine/expr/expression_tokens.h"
 #include "engine/expr/keyword_codes.h"

@@ -28,4 +28,21 @@ enum TQvKeywordCode : int32_t {
   kcElsIf = -27,       // ELSIF(condition)
 };
 
+// The codes of keywords and arguments that are one value: a variable, a
+// constant or a field.
+constexpr bool IsValueCode(int32_t code) {
+  switch (code) {
+    case kcVariable:
+    case kcNumber:
+    case kcString:
+    case kcBoolean:
+    case kcDate:
+    case kcFieldDot:
+    case kcFieldColon:
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace rtfreport

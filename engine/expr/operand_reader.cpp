@@ -1,9 +1,10 @@
 // Reading the first operand or operator token of a keyword text.
 //
 // operand -> date | TRUE | FALSE | number | quoted | name | call | field
-#include "engine/core/qvbasereport.h"
+#include "engine/core/report_settings.h"
 #include "engine/expr/expression_parser.h"
 #include "engine/expr/keyword_codes.h"
+#include "platform/ascii_case.h"
 #include "platform/ustring.h"
 
 namespace rtfreport {
@@ -45,7 +46,7 @@ bool IsExprStart(char16_t ch) {
 }  // namespace
 
 bool TQvExprParser::IsNameChar(char16_t ch) {
-  return TQvBaseReport::Letter(ch) || IsDigit(ch) || ch == u'_' || ch >= 192;
+  return IsAsciiLetter(ch) || IsDigit(ch) || ch == u'_' || ch >= 192;
 }
 
 bool TQvExprParser::IsNameStart(char16_t ch) {

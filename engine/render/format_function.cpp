@@ -3,9 +3,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/core/qvbasereport.h"
+#include "engine/core/command_stream.h"
+#include "engine/core/report_settings.h"
 #include "engine/expr/split_top_level.h"
 #include "engine/render/format_table.h"
+#include "platform/ascii_case.h"
 #include "platform/ustring.h"
 
 namespace rtfreport {
@@ -40,7 +42,7 @@ namespace {
 bool NumberArgumentChars(std::u16string_view arg) {
   for (size_t k = 0; k < arg.size(); ++k) {
     const char16_t c = arg[k];
-    if (TQvBaseReport::Digit(c) || c == u' ') continue;
+    if (IsAsciiDigit(c) || c == u' ') continue;
     if (c == u':' && k != 0 && k + 1 != arg.size()) continue;
     return false;
   }
@@ -62,7 +64,7 @@ int32_t ArgumentInt(std::u16string_view part) {
 // 1-based position of the first non-letter, never beyond the last character.
 size_t NameEnd(std::u16string_view text) {
   size_t i = 1;
-  while (i < text.size() && TQvBaseReport::Letter(text[i - 1])) ++i;
+  while (i < text.size() && IsAsciiLetter(text[i - 1])) ++i;
   return i;
 }
 
@@ -74,11 +76,17 @@ int32_t FindFormatRow(std::u16string_view upperName) {
 
 }  // namespace
 
+TQvFieldFormat NoFormat() {
+  TQvFieldFormat format;
+  format.fmtnumber = fmtNOFORMAT;
+  format.precision = kDefaultPrecision;
+  format.decimals = kDefaultDecimals;
+  return format;
+}
+
 // format-call -> NAME "(" argument { "," argument } ")"
-void ParseFormatFunction(TQvBaseReport& Report, std::u16string& Text, TQvFieldFormat& Format) {
-  Format.fmtnumber = fmtNOFORMAT;
-  Format.precision = 18;
-  Format.decimals = 2;
+void ParseFormatFunction(TQvReportSettings& Report, std::u16string& Text, TQvFieldFormat& Format) {
+  Format = NoFormat();
   if (Text.empty()) return;
   const size_t len = Text.size();
   const size_t i = NameEnd(Text);

@@ -13,7 +13,13 @@
 
 namespace rtfreport {
 
-class TQvBaseReport;
+class TQvReportSettings;
+
+// What a value without a format function prints with: no format, precision
+// 18, 2 decimals.
+inline constexpr int32_t kDefaultPrecision = 18;
+inline constexpr int32_t kDefaultDecimals = 2;
+TQvFieldFormat NoFormat();
 
 // Resets `Format` to the defaults (no format, precision 18, 2 decimals). When
 // `Text` is a whole format-function call, fills `Format` and replaces `Text`
@@ -22,7 +28,7 @@ class TQvBaseReport;
 // names are left as they are. Raises EIllegalFunctionUse for bad brackets,
 // argument counts and number arguments, and EConvertError for a number
 // argument that does not read as an integer.
-void ParseFormatFunction(TQvBaseReport& Report, std::u16string& Text, TQvFieldFormat& Format);
+void ParseFormatFunction(TQvReportSettings& Report, std::u16string& Text, TQvFieldFormat& Format);
 
 // The result kind (TQvUDFResultType) of a callable: a built-in row for a
 // negative id, a user-defined function for 0 or more; 0 for an unknown id.

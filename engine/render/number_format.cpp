@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/core/qvbasertfreport.h"
+#include "engine/core/report_settings.h"
 #include "engine/render/format_table.h"
 #include "platform/float_text.h"
 #include "platform/ustring.h"
@@ -17,7 +17,7 @@ bool ReadsAsZero(std::u16string_view digits) {
 }
 
 // FFIXR/FNUMR: "12.50" -> "12-50", "12.00" -> "12=", "12" -> "12=".
-void ApplyReverseSeparators(const TQvBaseRTFReport& report, std::u16string& text) {
+void ApplyReverseSeparators(const TQvReportSettings& report, std::u16string& text) {
   const size_t k = text.find(report.FormatSettings().DecimalSeparator);
   if (k == std::u16string::npos) {
     text.push_back(report.DecimalRTerminator());
@@ -39,7 +39,11 @@ int ClampedDigits(TFloatFormat style, int32_t decimals) {
 
 }  // namespace
 
-void FormatNumber(const TQvBaseRTFReport& Report, std::u16string& Text,
+bool ZeroOut(std::u16string_view S) {
+  return std::none_of(S.begin(), S.end(), [](char16_t c) { return c >= u'1' && c <= u'9'; });
+}
+
+void FormatNumber(const TQvReportSettings& Report, std::u16string& Text,
                   const TQvFieldFormat& Format) {
   const TQvBaseFormatIDs* row = FormatRow(Format.fmtnumber);
   if (row == nullptr || !row->isfloat || IsBlank(Text)) return;
@@ -57,7 +61,7 @@ void FormatNumber(const TQvBaseRTFReport& Report, std::u16string& Text,
   FormatNumberDigits(Report, FloatToRec(value), Text, Format);
 }
 
-bool FormatNumberDigits(const TQvBaseRTFReport& Report, const TFloatRec& Digits,
+bool FormatNumberDigits(const TQvReportSettings& Report, const TFloatRec& Digits,
                         std::u16string& Text, const TQvFieldFormat& Format) {
   const TQvBaseFormatIDs* row = FormatRow(Format.fmtnumber);
   if (row == nullptr || !row->isfloat) return false;
@@ -65,7 +69,7 @@ bool FormatNumberDigits(const TQvBaseRTFReport& Report, const TFloatRec& Digits,
   DecimalToStrF(Text, Digits, row->floatformat, precision,
                 ClampedDigits(row->floatformat, Format.decimals), Report.FormatSettings());
   if (!Text.empty() && (Text.front() <= u' ' || Text.back() <= u' ')) Text = Trim(Text);
-  if (Report.Options().Contains(qoNumericFormatClearZero) && TQvBaseReport::ZeroOut(Text)) {
+  if (Report.Options().Contains(qoNumericFormatClearZero) && ZeroOut(Text)) {
     Text.clear();
     return true;
   }

@@ -3,13 +3,17 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "engine/core/conscom.h"
 #include "platform/locale_decimal.h"
 
 namespace rtfreport {
 
-class TQvBaseRTFReport;
+class TQvReportSettings;
+
+// True when S holds no digit other than "0" (an empty text included).
+bool ZeroOut(std::u16string_view S);
 
 // Reformats `Text` in place under the number format of `Format`, in the
 // report's locale. A text that is blank or does not read as a number is left
@@ -17,13 +21,13 @@ class TQvBaseRTFReport;
 // 0 becomes empty. FFIXR and FNUMR then write the report's
 // DecimalRSeparator for the decimal separator and its DecimalRTerminator for
 // a zero (or absent) fraction: 12.5 -> "12-50", 12 -> "12=".
-void FormatNumber(const TQvBaseRTFReport& Report, std::u16string& Text,
+void FormatNumber(const TQvReportSettings& Report, std::u16string& Text,
                   const TQvFieldFormat& Format);
 // The same for a number given by its digits (as FloatToRec spells it),
 // without the detour through text: `Text` becomes what FormatNumber makes of
 // a text that reads as that number. False, and `Text` untouched, when the
 // format does not format numbers.
-bool FormatNumberDigits(const TQvBaseRTFReport& Report, const TFloatRec& Digits,
+bool FormatNumberDigits(const TQvReportSettings& Report, const TFloatRec& Digits,
                         std::u16string& Text, const TQvFieldFormat& Format);
 
 }  // namespace rtfreport

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "engine/core/qvbasertfreport.h"
+#include "engine/core/report_settings.h"
 #include "engine/render/txt2rtf.h"
 #include "platform/dataset.h"
 #include "platform/stream.h"
@@ -11,7 +11,7 @@ namespace rtfreport {
 
 namespace {
 
-void WriteTextThenTrailing(TQvBaseRTFReport& report, TStream& out, std::u16string_view text,
+void WriteTextThenTrailing(TQvReportSettings& report, TStream& out, std::u16string_view text,
                            std::u16string_view trailing) {
   std::string bytes;
   AppendTxt2Rtf(bytes, text, report.CodePage(), report.UnicodeByDefault());
@@ -21,22 +21,22 @@ void WriteTextThenTrailing(TQvBaseRTFReport& report, TStream& out, std::u16strin
 
 }  // namespace
 
-void WriteImageFile(TQvBaseRTFReport& Report, TStream& Out, std::u16string_view FileName,
+void WriteImageFile(TQvReportSettings& Report, TStream& Out, std::u16string_view FileName,
                     const TQvFieldFormat&, std::u16string_view Trailing) {
   WriteTextThenTrailing(Report, Out, FileName, Trailing);
 }
 
-void WriteImageBlob(TQvBaseRTFReport& Report, TStream& Out, TField&, const TQvFieldFormat&,
+void WriteImageBlob(TQvReportSettings& Report, TStream& Out, TField&, const TQvFieldFormat&,
                     std::u16string_view Trailing) {
   WriteTextThenTrailing(Report, Out, {}, Trailing);
 }
 
-void WriteHyperlink(TQvBaseRTFReport& Report, TStream& Out, std::u16string_view Text,
+void WriteHyperlink(TQvReportSettings& Report, TStream& Out, std::u16string_view Text,
                     std::u16string_view Trailing) {
   WriteTextThenTrailing(Report, Out, Text, Trailing);
 }
 
-void MergeRtfFragment(TQvBaseRTFReport&, TStream& Out, std::string_view Fragment, bool) {
+void MergeRtfFragment(TQvReportSettings&, TStream& Out, std::string_view Fragment, bool) {
   Out.WriteBytes(Fragment);
 }
 

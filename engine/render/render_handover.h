@@ -19,27 +19,27 @@ namespace rtfreport {
 
 class TField;
 class TStream;
-class TQvBaseRTFReport;
+class TQvReportSettings;
 
 // FIMG on a value given as text: `FileName` names a picture file. Writes the
 // picture (Format.ImgFmt goes to OnImageFormat), then `Trailing`.
-void WriteImageFile(TQvBaseRTFReport& Report, TStream& Out, std::u16string_view FileName,
+void WriteImageFile(TQvReportSettings& Report, TStream& Out, std::u16string_view FileName,
                     const TQvFieldFormat& Format, std::u16string_view Trailing);
 
 // FIMG on a dataset field, and every graphic field: the field is a picture
 // blob. Writes the picture, then `Trailing`.
-void WriteImageBlob(TQvBaseRTFReport& Report, TStream& Out, TField& Field,
+void WriteImageBlob(TQvReportSettings& Report, TStream& Out, TField& Field,
                     const TQvFieldFormat& Format, std::u16string_view Trailing);
 
 // FLNK: `Text` becomes a hyperlink field; writes `Trailing` itself.
-void WriteHyperlink(TQvBaseRTFReport& Report, TStream& Out, std::u16string_view Text,
+void WriteHyperlink(TQvReportSettings& Report, TStream& Out, std::u16string_view Text,
                     std::u16string_view Trailing);
 
 // FRTF: `Fragment` (RTF bytes in the output code page) is merged into the
 // output with its font, colour and style tables renumbered. Without
 // `KeepLastPar` its last paragraph mark is blanked. The caller writes the
 // trailing RTF.
-void MergeRtfFragment(TQvBaseRTFReport& Report, TStream& Out, std::string_view Fragment,
+void MergeRtfFragment(TQvReportSettings& Report, TStream& Out, std::string_view Fragment,
                       bool KeepLastPar);
 
 }  // namespace rtfreport

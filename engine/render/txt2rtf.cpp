@@ -8,7 +8,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "engine/core/qvbasertfreport.h"
+#include "engine/core/report_settings.h"
 #include "platform/codepage.h"
 
 namespace rtfreport {
@@ -158,7 +158,7 @@ void AppendTxt2Rtf(std::string& Out, std::u16string_view Text, const TCodePage& 
   }
 }
 
-std::string txt2rtf(const TQvBaseRTFReport& Report, std::u16string_view Text) {
+std::string txt2rtf(const TQvReportSettings& Report, std::u16string_view Text) {
   std::string out;
   AppendTxt2Rtf(out, Text, Report.CodePage(), Report.UnicodeByDefault());
   return out;

@@ -10,7 +10,7 @@
 namespace rtfreport {
 
 class TCodePage;
-class TQvBaseRTFReport;
+class TQvReportSettings;
 
 // Appends the RTF bytes of `Text` to `Out`:
 //   tab, vertical tab, form feed, CR  -> "\tab ", "\line ", "\page ", "\par "
@@ -29,6 +29,6 @@ void AppendTxt2Rtf(std::string& Out, std::u16string_view Text, const TCodePage& 
 
 // The same as a new byte string, with the report's code page and
 // UnicodeByDefault.
-std::string txt2rtf(const TQvBaseRTFReport& Report, std::u16string_view Text);
+std::string txt2rtf(const TQvReportSettings& Report, std::u16string_view Text);
 
 }  // namespace rtfreport

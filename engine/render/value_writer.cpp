@@ -1,6 +1,7 @@
 #include "engine/render/value_writer.h"
 
-#include "engine/core/qvbasertfreport.h"
+#include "engine/core/command_stream.h"
+#include "engine/core/report_settings.h"
 #include "engine/render/format_table.h"
 #include "engine/render/number_format.h"
 #include "engine/render/render_handover.h"
@@ -42,8 +43,8 @@ std::u16string_view DatePart(std::u16string_view s) {
 
 }  // namespace
 
-TQvValueWriter::TQvValueWriter(TQvBaseRTFReport& Report, TStream& Out)
-    : FReport(Report), FOut(&Out) {
+TQvValueWriter::TQvValueWriter(TQvReportSettings& Report, TStream& Out)
+    : FReport(Report), FOut(&Out), FPictureVar(&Report) {
   FLangPrefix = "\\lang" + std::to_string(Report.Lang()) + " ";
 }
 
@@ -156,7 +157,8 @@ std::u16string TQvValueWriter::DatePicture(const TQvFieldFormat& Format) {
   std::u16string picture = Trim(FReport.CommandStream().CmString(Format.NDtStr));
   if (FReport.IsQuotedLiteral(picture)) return picture.substr(1, picture.size() - 2);
   if (picture.empty()) return picture;
-  return FReport.VarByName(picture).AsString();
+  FPictureVar.SetVarName(std::move(picture));
+  return FPictureVar.AsString();
 }
 
 const std::u16string& TQvValueWriter::Picture(const TQvFieldFormat& Format) {

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "engine/core/conscom.h"
+#include "engine/core/qvvariables.h"
 #include "platform/date_picture.h"
 #include "platform/date_time.h"
 
@@ -19,11 +20,11 @@ namespace rtfreport {
 
 class TField;
 class TStream;
-class TQvBaseRTFReport;
+class TQvReportSettings;
 
 class TQvValueWriter {
  public:
-  TQvValueWriter(TQvBaseRTFReport& Report, TStream& Out);
+  TQvValueWriter(TQvReportSettings& Report, TStream& Out);
   TQvValueWriter(const TQvValueWriter&) = delete;
   TQvValueWriter& operator=(const TQvValueWriter&) = delete;
 
@@ -72,14 +73,15 @@ class TQvValueWriter {
   // The text of GetFieldText, as a view into the field or into FText.
   std::u16string_view FieldText(const TField& Field, const TQvFieldFormat& Format);
 
-  TQvBaseRTFReport& FReport;
+  TQvReportSettings& FReport;
   TStream* FOut;
   std::string FLangPrefix;            // "\langL "
   std::string FBuf;                   // the bytes of one value
   std::u16string FText;               // a formatted value
   int32_t FLiteralPictureIndex = -1;  // pool entry FLiteralPicture comes from
   std::u16string FLiteralPicture;
-  std::u16string FPicture;  // a picture read from a variable
+  std::u16string FPicture;        // a picture read from a variable
+  TQvReportVariable FPictureVar;  // that variable
   // The last date picture printed with, prepared when it has numbers only.
   std::u16string FPreparedPicture;
   bool FPictureSeen = false;

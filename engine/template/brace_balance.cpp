@@ -3,7 +3,7 @@
 // (FullBalance).
 #include "engine/template/brace_balance.h"
 
-#include "engine/core/vudoro.h"
+#include "engine/template/execute_pass.h"
 
 namespace rtfreport {
 
@@ -45,120 +45,108 @@ std::u16string ReduceBraces(std::u16string_view braces) {
   return out;
 }
 
-namespace {
-
-bool IsBlockRecord(int32_t id) {
-  const TQvCommandDescriptor* d = FindCommandDescriptor(id);
-  return d != nullptr &&
-         (d->Kind == TQvPayloadKind::pkBlock || d->Kind == TQvPayloadKind::pkBranch);
+// The braces a record other than a block record contributes (both measures
+// count the same ones).
+bool TQvExecutor::AppendRecordBraces(TQvCommandCursor& Cursor, int32_t Id, std::u16string& Braces) {
+  if (Id == cmText) {
+    Cursor.SkipCommand();
+    AppendTemplateBraces(Braces, FPFile, Cursor.LastPosition() - 1, Cursor.Position() - 1);
+  } else if (IsRowContentCommand(Id)) {
+    Cursor.ReadRowContent(FRowView);
+    AppendBraces(Braces, FRowView.sout);
+  } else if (Id == cmMissedKeyword) {
+    AppendBraces(Braces, Cursor.ReadMissedKeyword());
+  } else if (Id == cmExprStart) {
+    Cursor.ReadExprStart(FExprCmd);
+    AppendBraces(Braces, FExprCmd.Content.sout);
+    // The rest of the expression block holds no braces.
+    for (int32_t id = Cursor.ReadCommandHeader(); id != cmEnd; id = Cursor.ReadCommandHeader()) {
+      Cursor.SkipCommand();
+      if (id == cmExprEnd) break;
+    }
+  } else if (IsBlockCommand(Id)) {
+    return false;
+  } else {
+    Cursor.SkipCommand();
+  }
+  return true;
 }
 
-}  // namespace
+void TQvExecutor::ComputeBalances(TQvScanInfo& Info, int32_t StartOffset, bool IsScan) {
+  Info.SetEmptyBalance(EmptyBalanceOf(StartOffset, IsScan));
+  if (IsScan) Info.SetFullBalance(FullBalanceOf(Info));
+}
 
-void VUdORO::ComputeBalances(TQvScanInfo& Info, int32_t StartOffset, bool IsScan) {
+// Everything from the block's start command up to its own end command.
+std::u16string TQvExecutor::EmptyBalanceOf(int32_t StartOffset, bool IsScan) {
+  TQvCommandCursor cursor(FCmStream);
   TQvBlockCommand cmd;
   std::u16string braces;
-  // Passes over the rest of an expression block whose start was just read.
-  auto skipExpression = [&] {
-    for (;;) {
-      FCm.ReadCommandHeader();
-      const int32_t id = FCm.CmLastId();
-      if (id == cmEnd) return;
-      FCm.SkipCommand();
-      if (id == cmExprEnd) return;
-    }
-  };
-  // The braces a non-block record contributes (both measures count the same
-  // ones); false for block records, left unread.
-  auto plainRecord = [&](int32_t id) {
-    if (id == cmText) {
-      FCm.SkipCommand();
-      AppendTemplateBraces(braces, FPFile, FCm.CmLastFpnt() - 1, Fpnt - 1);
-    } else if (IsRowContentCommand(id)) {
-      FCm.ReadRowContent(FRow);
-      AppendBraces(braces, FRow.sout);
-    } else if (id == cmMissedKeyword) {
-      AppendBraces(braces, FCm.ReadMissedKeyword());
-    } else if (id == cmExprStart) {
-      FCm.ReadExprStart(*FExprCmd);
-      AppendBraces(braces, FExprCmd->Content.sout);
-      skipExpression();
-    } else if (IsBlockRecord(id)) {
-      return false;
-    } else {
-      FCm.SkipCommand();
-    }
-    return true;
-  };
-
-  // EmptyBalance: everything up to the block's own end command.
-  FCm.JumpTo(StartOffset);
-  FCm.ReadBlock(cmd);
+  cursor.JumpTo(StartOffset);
+  cursor.ReadBlock(cmd);
   AppendBraces(braces, cmd.TrailingCodes);
-  const int32_t opens = IsScan ? cmScan : cmBranch;
   const int32_t closes = IsScan ? cmEndScan : cmBranchEnd;
   for (int32_t depth = 0;;) {
-    FCm.ReadCommandHeader();
-    const int32_t id = FCm.CmLastId();
+    const int32_t id = cursor.ReadCommandHeader();
     if (id == cmEnd) break;
-    if (plainRecord(id)) continue;
-    FCm.ReadBlock(cmd);
-    if (id == opens || (IsScan && id == cmScanWhile)) ++depth;
+    if (AppendRecordBraces(cursor, id, braces)) continue;
+    cursor.ReadBlock(cmd);
+    if (IsScan ? id == cmScan || id == cmScanWhile : id == cmBranch) ++depth;
     if (id == closes && depth-- == 0) break;
     AppendBraces(braces, cmd.KeywordCodes);
     AppendBraces(braces, cmd.TrailingCodes);
   }
-  Info.SetEmptyBalance(ReduceBraces(braces));
+  return ReduceBraces(braces);
+}
 
-  if (IsScan) {
-    // FullBalance: one repetition, from the entry command to the footer or
-    // the end command.
-    braces.clear();
-    FCm.JumpTo(Info.EntryCmPosition());
-    FCm.ReadBlock(cmd);
-    AppendBraces(braces, cmd.TrailingCodes);
-    for (;;) {
-      FCm.ReadCommandHeader();
-      const int32_t id = FCm.CmLastId();
-      if (id == cmEnd) break;
-      if (plainRecord(id)) continue;
-      FCm.ReadBlock(cmd);
-      if (id == cmScan || id == cmScanWhile) {
-        // A nested scan: its keyword codes and its end's trailing codes.
-        AppendBraces(braces, cmd.KeywordCodes);
-        for (int32_t depth = 0;;) {
-          FCm.ReadCommandHeader();
-          const int32_t inner = FCm.CmLastId();
-          if (inner == cmEnd) break;
-          if (inner == cmScan || inner == cmScanWhile) ++depth;
-          if (inner != cmEndScan) {
-            FCm.SkipCommand();
-            continue;
-          }
-          FCm.ReadBlock(cmd);
-          if (depth-- == 0) {
-            AppendBraces(braces, cmd.TrailingCodes);
-            break;
-          }
-        }
-        continue;
-      }
-      if (id == cmBranch || id == cmBranchEnd) {
-        AppendBraces(braces, cmd.KeywordCodes);
-        AppendBraces(braces, cmd.TrailingCodes);
-        continue;
-      }
-      if (id == cmScanFooter || id == cmEndScan) {
-        AppendBraces(braces, cmd.KeywordCodes);
-        break;
-      }
+// One repetition of a scan, from the entry command to the footer or the end
+// command: a nested scan counts with its keyword codes and its end's
+// trailing codes.
+int32_t TQvExecutor::FullBalanceOf(const TQvScanInfo& Info) {
+  TQvCommandCursor cursor(FCmStream);
+  TQvBlockCommand cmd;
+  std::u16string braces;
+  cursor.JumpTo(Info.EntryCmPosition());
+  cursor.ReadBlock(cmd);
+  AppendBraces(braces, cmd.TrailingCodes);
+  for (;;) {
+    const int32_t id = cursor.ReadCommandHeader();
+    if (id == cmEnd) break;
+    if (AppendRecordBraces(cursor, id, braces)) continue;
+    cursor.ReadBlock(cmd);
+    if (id == cmScan || id == cmScanWhile) {
+      AppendBraces(braces, cmd.KeywordCodes);
+      SkipNestedScan(cursor, braces);
+      continue;
     }
-    Info.SetFullBalance(NetBraces(braces));
+    if (id == cmBranch || id == cmBranchEnd) {
+      AppendBraces(braces, cmd.KeywordCodes);
+      AppendBraces(braces, cmd.TrailingCodes);
+    } else if (id == cmScanFooter || id == cmEndScan) {
+      AppendBraces(braces, cmd.KeywordCodes);
+      break;
+    }
   }
+  return NetBraces(braces);
+}
 
-  FCm.JumpTo(StartOffset);
-  FCm.ReadBlock(cmd);
-  Fpnt = Info.ScanPnt();
+// After a nested scan's start: on to its own end, whose trailing codes count.
+void TQvExecutor::SkipNestedScan(TQvCommandCursor& Cursor, std::u16string& Braces) {
+  TQvBlockCommand cmd;
+  for (int32_t depth = 0;;) {
+    const int32_t id = Cursor.ReadCommandHeader();
+    if (id == cmEnd) return;
+    if (id == cmScan || id == cmScanWhile) ++depth;
+    if (id != cmEndScan) {
+      Cursor.SkipCommand();
+      continue;
+    }
+    Cursor.ReadBlock(cmd);
+    if (depth-- == 0) {
+      AppendBraces(Braces, cmd.TrailingCodes);
+      return;
+    }
+  }
 }
 
 }  // namespace rtfreport

@@ -1,125 +1,143 @@
-// The names a compiled template uses that nothing provides: report
-// variables that do not exist, field references whose dataset or field does
-// not, and function keywords naming no function. Variables that VAR and the
-// accumulators create while the report runs count as provided.
+#include "engine/template/check_template.h"
+
 #include <algorithm>
 #include <set>
 #include <utility>
 
+#include "engine/core/command_cursor.h"
 #include "engine/core/dataset_ops.h"
-#include "engine/core/vudoro.h"
 #include "engine/expr/builtin_table.h"
 #include "platform/ustring.h"
 
 namespace rtfreport {
 
-void VUdORO::CollectMissingNames() {
-  struct Operand {
+namespace {
+
+// The walk over the compiled stream: every value record, and inside
+// expression blocks the operands each call takes, which tell whether a
+// variable is read (it must exist) or created.
+class TNameCollector {
+ public:
+  TNameCollector(TQvCommandStream& stream, const TQvReportSettings& settings)
+      : FCursor(stream), FSettings(settings) {}
+
+  void Walk();
+  std::vector<TQvMissingName>& Found() { return FFound; }
+  const std::set<std::u16string>& Created() const { return FCreated; }
+
+ private:
+  // An operand on the block's stack: a variable it names, or anything else.
+  struct TOperand {
     bool Variable = false;
     std::u16string Name;
     int32_t Position = 0;
   };
-  std::vector<TQvMissingName> found;
-  std::set<std::u16string> created;  // upper-cased
-  std::vector<Operand> stack;
-  TQvRowContent row;
+
+  void ValueRecord(int32_t id, int32_t place);
+  void Call(const TQvApplyCommand& apply);
+  bool VariableMissing(const std::u16string& name) const {
+    return FSettings.GetVarNumber(name) == 0;
+  }
+  bool FieldMissing(const TQvRowContent& r) const {
+    TDataSet* ds = FSettings.DataSetAt(FSettings.AliasIndex(r.Dalias));
+    return ds == nullptr || FindFieldIndex(*ds, r.Field) < 0;
+  }
+
+  TQvCommandCursor FCursor;
+  const TQvReportSettings& FSettings;
+  std::vector<TQvMissingName> FFound;
+  std::set<std::u16string> FCreated;  // upper-cased
+  std::vector<TOperand> FStack;
+  TQvRowContent FRow;
+  int32_t FBlockPos = -1;  // keyword position of the expression block being walked
+};
+
+void TNameCollector::Walk() {
   TQvExprStartCommand head;
   TQvApplyCommand apply;
-  int32_t blockPos = -1;  // keyword position of the expression block being walked
-
-  auto variableMissing = [&](const std::u16string& name) { return GetVarNumber(name) == 0; };
-  auto fieldMissing = [&](const TQvRowContent& r) {
-    TDataSet* ds = DataSetAt(AliasIndex(r.Dalias));
-    return ds == nullptr || FindFieldIndex(*ds, r.Field) < 0;
-  };
-  auto fieldName = [](const TQvRowContent& r, int32_t id) {
-    return r.Dalias + (id == cmFieldColon ? u":" : u".") + r.Field;
-  };
-
-  FCm.RewindCommandStream();
-  const int32_t saved = Fpnt;
-  Fpnt = 0;
-  for (bool end = false; !end;) {
-    FCm.ReadCommandHeader();
-    const int32_t id = FCm.CmLastId();
-    const int32_t place = blockPos >= 0 ? blockPos : FCm.CmLastFpnt();
-    switch (id) {
-      case cmEnd:
-        end = true;
-        break;
-      case cmExprStart:
-        FCm.ReadExprStart(head);
-        blockPos = FCm.CmLastFpnt();
-        stack.clear();
-        break;
-      case cmExprEnd:
-        FCm.ReadExprEnd();
-        blockPos = -1;
-        break;
-      case cmVariable:
-        FCm.ReadRowContent(row);
-        if (blockPos >= 0)
-          stack.push_back({true, row.Field, place});
-        else if (variableMissing(row.Field))
-          found.push_back({TQvMissingKind::mkVariable, row.Field, place});
-        break;
-      case cmFieldDot:
-      case cmFieldColon:
-        FCm.ReadRowContent(row);
-        if (fieldMissing(row))
-          found.push_back({TQvMissingKind::mkField, fieldName(row, id), place});
-        if (blockPos >= 0) stack.push_back({});
-        break;
-      case cmNumber:
-      case cmString:
-      case cmBoolean:
-      case cmDate:
-        FCm.ReadRowContent(row);
-        if (blockPos >= 0) stack.push_back({});
-        break;
-      case cmApply: {
-        FCm.ReadApply(apply);
-        const size_t n = std::min(static_cast<size_t>(std::max(apply.ArgCount, 0)), stack.size());
-        const size_t first = stack.size() - n;
-        for (size_t i = first; i < stack.size(); ++i) {
-          const Operand& op = stack[i];
-          if (!op.Variable) continue;
-          const size_t k = i - first;
-          const bool aggregate =
-              apply.FunctionId == fnSUM || apply.FunctionId == fnCTN || apply.FunctionId == fnCTS;
-          if (apply.FunctionId == fnVAR || (aggregate && k == 1))
-            created.insert(UpperCase(op.Name));
-          else if (!(aggregate && k == 2) && variableMissing(op.Name))
-            found.push_back({TQvMissingKind::mkVariable, op.Name, op.Position});
-        }
-        if (apply.FunctionId != fnIifTrue && apply.FunctionId != fnIifFalse) {
-          stack.resize(first);
-          stack.push_back({});
-        } else {
-          for (size_t i = first; i < stack.size(); ++i) stack[i].Variable = false;
-        }
-        break;
-      }
-      default:
-        FCm.SkipCommand();
-        break;
+  for (int32_t id = FCursor.ReadCommandHeader(); id != cmEnd; id = FCursor.ReadCommandHeader()) {
+    const int32_t place = FBlockPos >= 0 ? FBlockPos : FCursor.LastPosition();
+    if (IsRowContentCommand(id)) {
+      ValueRecord(id, place);
+    } else if (id == cmExprStart) {
+      FCursor.ReadExprStart(head);
+      FBlockPos = FCursor.LastPosition();
+      FStack.clear();
+    } else if (id == cmExprEnd) {
+      FCursor.SkipCommand();
+      FBlockPos = -1;
+    } else if (id == cmApply) {
+      FCursor.ReadApply(apply);
+      Call(apply);
+    } else {
+      FCursor.SkipCommand();
     }
   }
-  Fpnt = saved;
-  for (const TQvMissingName& m : FMissedFunctions) found.push_back(m);
+}
+
+// A variable outside a block is printed, so it must exist; inside one, the
+// call that takes it decides.
+void TNameCollector::ValueRecord(int32_t id, int32_t place) {
+  FCursor.ReadRowContent(FRow);
+  const bool inBlock = FBlockPos >= 0;
+  if (id == cmVariable) {
+    if (inBlock)
+      FStack.push_back({true, FRow.Field, place});
+    else if (VariableMissing(FRow.Field))
+      FFound.push_back({TQvMissingKind::mkVariable, FRow.Field, place});
+    return;
+  }
+  if ((id == cmFieldDot || id == cmFieldColon) && FieldMissing(FRow))
+    FFound.push_back({TQvMissingKind::mkField,
+                      FRow.Dalias + (id == cmFieldColon ? u":" : u".") + FRow.Field, place});
+  if (inBlock) FStack.push_back({});
+}
+
+void TNameCollector::Call(const TQvApplyCommand& apply) {
+  const int32_t fn = apply.FunctionId;
+  const size_t n = std::min(static_cast<size_t>(std::max(apply.ArgCount, 0)), FStack.size());
+  const size_t first = FStack.size() - n;
+  for (size_t i = first; i < FStack.size(); ++i) {
+    const TOperand& op = FStack[i];
+    if (!op.Variable) continue;
+    const size_t k = i - first;
+    if (CreatesVariable(fn, k))
+      FCreated.insert(UpperCase(op.Name));
+    else if (!(IsAccumulator(fn) && k == kNoResetArgument) && VariableMissing(op.Name))
+      FFound.push_back({TQvMissingKind::mkVariable, op.Name, op.Position});
+  }
+  // An IIF branch marker leaves its value for IIF itself, read already.
+  if (fn == fnSYS_IIF_TRUE || fn == fnSYS_IIF_FALSE) {
+    for (size_t i = first; i < FStack.size(); ++i) FStack[i].Variable = false;
+    return;
+  }
+  FStack.resize(first);
+  FStack.push_back({});
+}
+
+}  // namespace
+
+std::vector<TQvMissingName> CollectMissingNames(TQvCommandStream& Stream,
+                                                const TQvReportSettings& Settings,
+                                                std::span<const TQvMissingName> MissedFunctions) {
+  TNameCollector collector(Stream, Settings);
+  collector.Walk();
+  std::vector<TQvMissingName>& found = collector.Found();
+  found.insert(found.end(), MissedFunctions.begin(), MissedFunctions.end());
 
   // Each name once, at its first place.
   std::stable_sort(
       found.begin(), found.end(),
       [](const TQvMissingName& a, const TQvMissingName& b) { return a.Position < b.Position; });
   std::set<std::pair<int, std::u16string>> seen;
-  FMissing.clear();
+  std::vector<TQvMissingName> missing;
   for (TQvMissingName& m : found) {
     const std::u16string key = UpperCase(m.Name);
-    if (m.Kind == TQvMissingKind::mkVariable && created.count(key) != 0) continue;
+    if (m.Kind == TQvMissingKind::mkVariable && collector.Created().count(key) != 0) continue;
     if (!seen.insert({static_cast<int>(m.Kind), key}).second) continue;
-    FMissing.push_back(std::move(m));
+    missing.push_back(std::move(m));
   }
+  return missing;
 }
 
 }  // namespace rtfreport

@@ -1,8 +1,8 @@
 // What kind of keyword a text is: block keywords by their prefix, anything
 // else by its first operand token.
-#include "engine/core/vudoro.h"
 #include "engine/expr/keyword_codes.h"
 #include "engine/render/format_function.h"
+#include "engine/template/compile_pass.h"
 #include "platform/ustring.h"
 
 namespace rtfreport {
@@ -23,7 +23,7 @@ bool OpensCall(const std::u16string& s, std::u16string_view prefix, size_t minCl
 
 }  // namespace
 
-int32_t VUdORO::ClassifyKeyword(std::u16string& Text, TQvFieldFormat& Format) {
+int32_t TQvCompiler::ClassifyKeyword(std::u16string& Text, TQvFieldFormat& Format) const {
   const std::u16string upper = UpperCase(Text);
   // Block keywords are recognised by prefix, whatever follows them.
   if (OpensCall(upper, u"SCAN(", 5)) return kcScan;
@@ -34,10 +34,13 @@ int32_t VUdORO::ClassifyKeyword(std::u16string& Text, TQvFieldFormat& Format) {
   if (StartsWith(upper, u"ENDIF")) return kcEndIf;
   if (StartsWith(upper, u"ELSE")) return kcElse;
   if (OpensCall(upper, u"ELSIF(", 7)) return kcElsIf;
+  return ClassifyValue(Text, Format);
+}
 
-  ParseFormatFunction(*this, Text, Format);
+int32_t TQvCompiler::ClassifyValue(std::u16string& Text, TQvFieldFormat& Format) const {
+  ParseFormatFunction(FSettings, Text, Format);
   std::u16string token, rest;
-  int32_t code = FParser.ReadOperand(Text, token, Options().Contains(qoDotAsColon), rest);
+  int32_t code = FParser.ReadOperand(Text, token, FSettings.Options().Contains(qoDotAsColon), rest);
   if (code != kcText && !rest.empty()) code = kcExpression;
   if (code != kcText && code != kcExpression) Text = token;
   return code;

@@ -1,10 +1,13 @@
 // Function calls and expressions into postfix expression blocks: operands
 // and nested calls first, then the cmApply of the call that takes them.
-#include "engine/core/vudoro.h"
+// IIF's arguments are each followed by a marker the execution pass uses to
+// pass over the branch not taken.
 #include "engine/expr/builtin_table.h"
 #include "engine/expr/keyword_codes.h"
 #include "engine/render/format_function.h"
 #include "engine/render/format_table.h"
+#include "engine/template/compile_pass.h"
+#include "engine/template/template_reader.h"
 #include "platform/ustring.h"
 
 namespace rtfreport {
@@ -16,29 +19,35 @@ std::u16string FormatName(const TQvFieldFormat& format) {
   return row != nullptr ? row->name : u"";
 }
 
+// The markers after IIF's test, true and false arguments.
+constexpr int32_t kIifMarkers[] = {fnSYS_IIF_TEST, fnSYS_IIF_TRUE, fnSYS_IIF_FALSE};
+
 }  // namespace
 
-void VUdORO::CompileFunctionKeyword(int32_t Code, const std::u16string& Text,
-                                    const std::u16string& Codes, const TQvFieldFormat& Format) {
+void TQvCompiler::CompileFunctionKeyword(int32_t Code, const std::u16string& Text,
+                                         const std::u16string& Codes,
+                                         const TQvFieldFormat& Format) {
   if (CompileExpressionBlock(Text, Code == kcExpression, Codes, Format, true, false)) return;
-  FMissedFunctions.push_back({TQvMissingKind::mkFunction, Text, FKwdPnt});
-  if (Options().Contains(qoClearMissedFields))
-    FCm.WriteMissedKeyword(Codes);
+  FMissedFunctions.push_back({TQvMissingKind::mkFunction, Text, FReader->KeywordPosition()});
+  if (FSettings.Options().Contains(qoClearMissedFields))
+    FCm.WriteMissedKeyword(Pos(), Codes);
   else
-    FCm.WriteText();  // stays in the report as it was typed
+    FReader->WriteText();  // stays in the report as it was typed
 }
 
-bool VUdORO::CompileExpressionBlock(const std::u16string& Text, bool Rewrite,
-                                    const std::u16string& Codes, const TQvFieldFormat& Format,
-                                    bool Print, bool Condition) {
-  std::u16string callText = Text;
-  if (Rewrite) {
-    std::u16string expression = Text;
-    FParser.RewriteExpression(expression, Options().Contains(qoDotAsColon), callText);
-  }
+std::u16string TQvCompiler::CallText(const std::u16string& Text, bool Rewrite) const {
+  if (!Rewrite) return Text;
+  std::u16string expression = Text, callText;
+  FParser.RewriteExpression(expression, FSettings.Options().Contains(qoDotAsColon), callText);
+  return callText;
+}
+
+bool TQvCompiler::CompileExpressionBlock(const std::u16string& Text, bool Rewrite,
+                                         const std::u16string& Codes, const TQvFieldFormat& Format,
+                                         bool Print, bool Condition) {
   std::vector<std::u16string> args;
   int32_t id = 0;
-  if (!FParser.ParseCall(callText, args, id)) return false;
+  if (!FParser.ParseCall(CallText(Text, Rewrite), args, id)) return false;
   const TQvResultKindOf kindOf = [this](int32_t f) { return FParser.FunctionResultType(f); };
   if (!FormatConforms(id, Format, kindOf))
     throw EIllegalFunctionUse(u"Format function " + FormatName(Format) +
@@ -50,16 +59,16 @@ bool VUdORO::CompileExpressionBlock(const std::u16string& Text, bool Rewrite,
   content.fmt = Format;
   content.ftype = content.DefinedType = rcdata;
   content.Defined = true;
-  FCm.WriteExprStart(content, Print, FScs->CurrentScanNum(), Condition);
+  FCm.WriteExprStart(Pos(), content, Print, FScs.CurrentScanNum(), Condition);
   CompileArguments(id, args, 0, 0, 0);
-  FCm.WriteExprEnd();
+  FCm.WriteExprEnd(Pos());
   return true;
 }
 
-void VUdORO::CompileArguments(int32_t FunctionId, std::vector<std::u16string>& Args,
-                              int32_t EnclosingIif, int32_t Position, int32_t EnclosingFunction) {
-  const bool dotAsColon = Options().Contains(qoDotAsColon);
-  const int32_t iif = FunctionId == fnIif ? ++FiifNumber : 0;
+void TQvCompiler::CompileArguments(int32_t FunctionId, const std::vector<std::u16string>& Args,
+                                   int32_t EnclosingIif, int32_t Position,
+                                   int32_t EnclosingFunction) {
+  const int32_t iif = FunctionId == fnIIF ? ++FiifNumber : 0;
   for (size_t i = 0; i < Args.size(); ++i) {
     const std::u16string argument = Trim(Args[i]);
     std::u16string text = Args[i];
@@ -73,36 +82,31 @@ void VUdORO::CompileArguments(int32_t FunctionId, std::vector<std::u16string>& A
     switch (code) {
       case kcCall:
       case kcExpression: {
-        std::u16string callText = text;
-        if (code == kcExpression) {
-          std::u16string expression = text;
-          FParser.RewriteExpression(expression, dotAsColon, callText);
-        }
         std::vector<std::u16string> nested;
         int32_t nestedId = 0;
-        if (!FParser.ParseCall(callText, nested, nestedId))
+        if (!FParser.ParseCall(CallText(text, code == kcExpression), nested, nestedId))
           throw EIllegalFunctionUse(u"Function not found: " + argument);
         CompileArguments(nestedId, nested, iif, pos, FunctionId);
         break;
       }
-      case kcVariable:
-      case kcNumber:
-      case kcString:
-      case kcBoolean:
-      case kcDate:
-      case kcFieldDot:
-      case kcFieldColon:
-        CompileValue(code, u"", text, u"", format);
-        break;
       default:
+        if (IsValueCode(code)) {
+          CompileValue(code, u"", text, u"", format);
+          break;
+        }
         throw EIllegalFunctionUse(u"Cannot use " + (argument.empty() ? u"empty string" : argument) +
                                   u" as argument for another expression");
     }
-    if (FunctionId == fnIif && i < 3)
-      FCm.WriteApply({fnIifTest - static_cast<int32_t>(i), 1, iif, pos, fnIif});
+    if (FunctionId == fnIIF && i < std::size(kIifMarkers))
+      FCm.WriteApply(Pos(), {kIifMarkers[i], 1, iif, pos, fnIIF});
   }
-  FCm.WriteApply(
-      {FunctionId, static_cast<int32_t>(Args.size()), EnclosingIif, Position, EnclosingFunction});
+  FCm.WriteApply(Pos(), {FunctionId, static_cast<int32_t>(Args.size()), EnclosingIif, Position,
+                         EnclosingFunction});
+}
+
+void TQvCompiler::CompileCondition(const std::u16string& Condition) {
+  if (!CompileExpressionBlock(Trim(Condition), false, u"", NoFormat(), false, true))
+    throw EIllegalFunctionUse(u"Function not found: " + Condition);
 }
 
 }  // namespace rtfreport

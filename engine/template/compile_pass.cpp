@@ -1,43 +1,42 @@
-// Pass 1: the template into the command stream. The reader writes the text,
-// table, group and header-table commands on its way from one keyword to the
-// next; each keyword is classified and compiled here.
-#include "engine/core/vudoro.h"
+// Pass 1: the template into the command stream, one keyword at a time.
+#include "engine/template/compile_pass.h"
+
 #include "engine/expr/keyword_codes.h"
+#include "engine/template/template_reader.h"
 #include "platform/ustring.h"
 
 namespace rtfreport {
 
-void VUdORO::CompilePass() {
+TQvCompiler::TQvCompiler(TQvReportSettings& Settings, TQvCommandStream& Stream, TQvScans& Scans,
+                         TQvTemplateReader* Reader)
+    : FSettings(Settings), FCm(Stream), FScs(Scans), FReader(Reader), FParser(Settings) {}
+
+int32_t TQvCompiler::Pos() const {
+  return FReader != nullptr ? FReader->Position() : 0;
+}
+
+void TQvCompiler::CompilePass() {
   std::u16string keyword, codes;
-  while (!AtTemplateEnd()) {
-    const std::u16string raw = NextKeyword();
+  while (!FReader->AtTemplateEnd()) {
+    const std::u16string raw = FReader->NextKeyword();
     if (raw.empty()) {
       // No keyword (or one the reader abandoned): the rest is text.
-      FCm.WriteText();
+      FReader->WriteText();
       continue;
     }
-    FErrKwdPnt = FKwdPnt;
-    CleanKeyword(raw, keyword, codes);
+    FErrKwdPnt = FReader->KeywordPosition();
+    FReader->CleanKeyword(raw, keyword, codes);
     CompileKeyword(raw, keyword, codes);
     FErrKwdPnt = -1;
   }
 }
 
-void VUdORO::CompileKeyword(const std::u16string& Raw, const std::u16string& Keyword,
-                            const std::u16string& Codes) {
+void TQvCompiler::CompileKeyword(const std::u16string& Raw, const std::u16string& Keyword,
+                                 const std::u16string& Codes) {
   std::u16string text = Keyword;
   TQvFieldFormat format;
   const int32_t code = ClassifyKeyword(text, format);
   switch (code) {
-    case kcVariable:
-    case kcNumber:
-    case kcString:
-    case kcBoolean:
-    case kcDate:
-    case kcFieldDot:
-    case kcFieldColon:
-      CompileValue(code, Raw, text, Codes, format);
-      break;
     case kcCall:
     case kcExpression:
       CompileFunctionKeyword(code, text, Codes, format);
@@ -55,14 +54,30 @@ void VUdORO::CompileKeyword(const std::u16string& Raw, const std::u16string& Key
       CompileBranchKeyword(code, Keyword, Codes);
       break;
     default:
-      // Not a keyword: copied like the text around it.
-      FCm.WriteText();
+      if (IsValueCode(code))
+        CompileValue(code, Raw, text, Codes, format);
+      else
+        FReader->WriteText();  // not a keyword: copied like the text around it
       break;
   }
 }
 
-void VUdORO::CompileValue(int32_t Code, const std::u16string& Raw, const std::u16string& Token,
-                          const std::u16string& Codes, const TQvFieldFormat& Format) {
+void TQvCompiler::CompileStandalone(const std::u16string& Text) {
+  std::u16string text = Text;
+  TQvFieldFormat format;
+  const int32_t code = ClassifyValue(text, format);
+  if (IsValueCode(code)) {
+    CompileValue(code, u"", text, u"", format);
+  } else if (code == kcCall || code == kcExpression) {
+    if (!CompileExpressionBlock(text, code == kcExpression, u"", format, true, false))
+      throw EIllegalFunctionUse(u"Function not found: " + text);
+  } else {
+    throw Exception(u"Not an expression: " + text);
+  }
+}
+
+void TQvCompiler::CompileValue(int32_t Code, const std::u16string& Raw, const std::u16string& Token,
+                               const std::u16string& Codes, const TQvFieldFormat& Format) {
   TQvRowContent content;
   if (!Raw.empty()) content.stestf = u"\\\\" + Raw + u"\\\\";
   content.sout = Codes;
@@ -72,6 +87,7 @@ void VUdORO::CompileValue(int32_t Code, const std::u16string& Raw, const std::u1
   content.Defined = false;
   if (Code == kcFieldDot || Code == kcFieldColon) {
     const size_t b = Token.find(Code == kcFieldColon ? u':' : u'.');
+    // A one-letter alias keeps its case: it may name a dataset by position.
     if (b == 1)
       content.Dalias = Token.substr(0, 1);
     else
@@ -82,7 +98,7 @@ void VUdORO::CompileValue(int32_t Code, const std::u16string& Raw, const std::u1
   } else {
     content.Field = Token;
   }
-  FCm.WriteRowContent(Code, content);
+  FCm.WriteRowContent(Code, Pos(), content);
 }
 
 }  // namespace rtfreport

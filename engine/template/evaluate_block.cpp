@@ -2,14 +2,12 @@
 // each cmApply takes its arguments off it and pushes its result; IIF's
 // branches are short-circuited through its markers. The result is printed,
 // made the current condition, or both.
+//
+// block -> cmExprStart { operand | cmApply } cmExprEnd, in postfix order
 #include <algorithm>
 
-#include "engine/core/dataset_ops.h"
-#include "engine/core/vudoro.h"
 #include "engine/expr/builtin_table.h"
-#include "engine/expr/expr_evaluator.h"
-#include "engine/expr/keyword_codes.h"
-#include "engine/render/value_writer.h"
+#include "engine/template/execute_pass.h"
 #include "platform/stream.h"
 
 namespace rtfreport {
@@ -22,172 +20,173 @@ struct TTemporariesGuard {
   ~TTemporariesGuard() { Evaluator.FreeTemporaries(); }
 };
 
+bool IsIifBranchMarker(int32_t id) {
+  return id == fnSYS_IIF_TRUE || id == fnSYS_IIF_FALSE;
+}
+
 }  // namespace
 
-// Walks forward, preparing instead of evaluating: operands become
-// placeholders, built-in calls only create and reset the variables they
-// need. Stops after the cmApply of `Marker` with `Iif` (never for Marker 0)
-// or after cmExprEnd; true when the block's end was reached.
-static bool SkipForward(TQvCommandStream& Cm, TQvExprEvaluator& Ev, TQvUDFArgs& Stack,
-                        TQvUDFArgs& Args, TQvRowContent& Row, const std::u16string& Expr,
-                        int32_t Marker, int32_t Iif) {
+TQvUDFArg TQvExecutor::ReadOperand(int32_t Id, bool Prepare, const std::u16string& Expr) {
+  if (Id == cmFieldDot || Id == cmFieldColon) {
+    // A passed-over branch never reads its fields.
+    if (Prepare) {
+      FCm.ReadRowContent(FRowView);
+      return std::monostate{};
+    }
+    TDataSet* dataSet = ResolveFieldCommand();
+    if (dataSet == nullptr)
+      throw EIllegalFunctionUse(u"Illegal function use: " + Expr + u" - dataset field " +
+                                std::u16string(FRowView.Field) + u" not found");
+    return TQvFieldArg{&dataSet->Fields(FRowView.NField), dataSet};
+  }
+  FCm.ReadRowContent(FRowView);
+  if (Id == cmVariable) return FEvaluator.NewNamedVariable(FRowView.Field);
+  if (Prepare) return FEvaluator.NewLocalVariable();
+  if (Id != cmString) return FEvaluator.NewConstant(Id, FRowView.Field);
+  // The compile pass took the quotes off already.
+  TQvReportVariable* var = FEvaluator.NewLocalVariable();
+  var->SetAsString(FRowView.Field);
+  var->SetDataType(qvdtString);
+  return var;
+}
+
+void TQvExecutor::TakeArguments(int32_t ArgCount) {
+  const size_t n = std::min(static_cast<size_t>(std::max(ArgCount, 0)), FStack.size());
+  FArgs.assign(FStack.end() - static_cast<std::ptrdiff_t>(n), FStack.end());
+}
+
+bool TQvExecutor::Apply(const TQvApplyCommand& Cmd, const std::u16string& Expr, TQvUDFArg& Result) {
+  const int32_t fn = Cmd.FunctionId;
+  TakeArguments(Cmd.ArgCount);
+  Result = FEvaluator.CreateResultHolder(fn);
+  FEvaluator.MarkNoReset(fn, FArgs);
+  FEvaluator.ApplyFunction(fn, FArgs, Expr, Result, Cmd.ArgCount);
+  // A branch marker leaves the branch's value where IIF takes it.
+  if (!IsIifBranchMarker(fn)) {
+    FStack.resize(FStack.size() - FArgs.size());
+    FStack.push_back(Result);
+  }
+  if (fn == fnSYS_IIF_TEST) {
+    const TQvReportVariable* test = AsVariableArg(Result);
+    if (test != nullptr && test->AsBoolean()) {
+      FActiveIif.push_back(Cmd.IifNumber);
+      return false;
+    }
+    return PrepareForward(Expr, fnSYS_IIF_TRUE, Cmd.IifNumber);
+  }
+  if (fn == fnSYS_IIF_TRUE &&
+      std::find(FActiveIif.begin(), FActiveIif.end(), Cmd.IifNumber) != FActiveIif.end())
+    return PrepareForward(Expr, fnSYS_IIF_FALSE, Cmd.IifNumber);
+  return false;
+}
+
+TQvUDFArg TQvExecutor::RunBlock(const std::u16string& Expr, int32_t& LastId) {
+  FStack.clear();
+  FActiveIif.clear();
+  TQvUDFArg result;
   TQvApplyCommand apply;
   for (;;) {
-    Cm.ReadCommandHeader();
-    const int32_t id = Cm.CmLastId();
-    switch (id) {
-      case cmExprEnd:
-        Cm.ReadExprEnd();
-        return true;
-      case cmEnd:
-        return true;
-      case cmVariable:
-        Cm.ReadRowContent(Row);
-        Stack.push_back(Ev.NewNamedVariable(Row.Field));
-        break;
-      case cmNumber:
-      case cmString:
-      case cmBoolean:
-      case cmDate:
-        Cm.ReadRowContent(Row);
-        Stack.push_back(Ev.NewLocalVariable());
-        break;
-      case cmFieldDot:
-      case cmFieldColon:
-        Cm.ReadRowContent(Row);
-        Stack.push_back(std::monostate{});
-        break;
-      case cmApply: {
-        Cm.ReadApply(apply);
-        const size_t n = std::min(static_cast<size_t>(std::max(apply.ArgCount, 0)), Stack.size());
-        Args.assign(Stack.end() - static_cast<std::ptrdiff_t>(n), Stack.end());
-        if (apply.FunctionId < 0) {
-          Ev.MarkNoReset(apply.FunctionId, Args);
-          Ev.PrepareFunctionArgs(apply.FunctionId, Args, Expr, apply.ArgCount);
-        }
-        Stack.resize(Stack.size() - n);
-        Stack.push_back(std::monostate{});
-        if (Marker != 0 && apply.FunctionId == Marker && apply.IifNumber == Iif) return false;
-        break;
-      }
-      default:
-        Cm.SkipCommand();
-        break;
+    const int32_t id = FCm.ReadCommandHeader();
+    if (id == cmExprEnd) {
+      FCm.SkipCommand();
+      return result;
+    }
+    if (IsRowContentCommand(id)) {
+      FStack.push_back(ReadOperand(id, false, Expr));
+    } else if (id == cmApply) {
+      FCm.ReadApply(apply);
+      LastId = apply.FunctionId;
+      if (Apply(apply, Expr, result)) return result;
+    } else {
+      throw EIOError(u"Undefined argument in UDF");
     }
   }
 }
 
-void VUdORO::EvaluateBlock() {
-  TQvExprStartCommand& head = *FExprCmd;
-  FCm.ReadExprStart(head);
-  FScs->SetCurrentScan(head.BlockNumber);
-  TQvExprEvaluator& ev = *FEvaluator;
-  TTemporariesGuard guard{ev};
-  const std::u16string& expr = head.Content.Field;
-  FStack.clear();
-  FActiveIif.clear();
-  TQvUDFArg result;
-  int32_t lastId = head.Content.NField;
+bool TQvExecutor::PrepareForward(const std::u16string& Expr, int32_t Marker, int32_t Iif) {
   TQvApplyCommand apply;
-  for (bool done = false; !done;) {
-    FCm.ReadCommandHeader();
-    const int32_t id = FCm.CmLastId();
-    switch (id) {
-      case cmExprEnd:
-        FCm.ReadExprEnd();
-        done = true;
-        break;
-      case cmVariable:
-        FCm.ReadRowContent(FRowView);
-        FStack.push_back(ev.NewNamedVariable(FRowView.Field));
-        break;
-      case cmNumber:
-      case cmBoolean:
-      case cmDate:
-        FCm.ReadRowContent(FRowView);
-        FStack.push_back(ev.NewConstant(id, FRowView.Field));
-        break;
-      case cmString: {
-        FCm.ReadRowContent(FRowView);
-        TQvReportVariable* var = ev.NewLocalVariable();
-        var->SetAsString(FRowView.Field);
-        var->SetDataType(qvdtString);
-        FStack.push_back(var);
-        break;
+  for (;;) {
+    const int32_t id = FCm.ReadCommandHeader();
+    if (id == cmExprEnd || id == cmEnd) {
+      if (id == cmExprEnd) FCm.SkipCommand();
+      return true;
+    }
+    if (IsRowContentCommand(id)) {
+      FStack.push_back(ReadOperand(id, true, Expr));
+    } else if (id == cmApply) {
+      FCm.ReadApply(apply);
+      TakeArguments(apply.ArgCount);
+      if (apply.FunctionId < 0) {
+        FEvaluator.MarkNoReset(apply.FunctionId, FArgs);
+        FEvaluator.PrepareFunctionArgs(apply.FunctionId, FArgs, Expr, apply.ArgCount);
       }
-      case cmFieldDot:
-      case cmFieldColon: {
-        TDataSet* dataSet = ResolveFieldCommand();
-        if (dataSet == nullptr)
-          throw EIllegalFunctionUse(u"Illegal function use: " + expr + u" - dataset field " +
-                                    std::u16string(FRowView.Field) + u" not found");
-        FStack.push_back(TQvFieldArg{&dataSet->Fields(FRowView.NField), dataSet});
-        break;
-      }
-      case cmApply: {
-        FCm.ReadApply(apply);
-        const int32_t fn = apply.FunctionId;
-        const size_t n = std::min(static_cast<size_t>(std::max(apply.ArgCount, 0)), FStack.size());
-        FArgs.assign(FStack.end() - static_cast<std::ptrdiff_t>(n), FStack.end());
-        result = ev.CreateResultHolder(fn);
-        ev.MarkNoReset(fn, FArgs);
-        ev.ApplyFunction(fn, FArgs, expr, result, apply.ArgCount);
-        if (fn != fnIifTrue && fn != fnIifFalse) {
-          FStack.resize(FStack.size() - n);
-          FStack.push_back(result);
-        }
-        lastId = fn;
-        bool ended = false;
-        if (fn == fnIifTest) {
-          const TQvReportVariable* test = AsVariableArg(result);
-          if (test != nullptr && test->AsBoolean())
-            FActiveIif.push_back(apply.IifNumber);
-          else
-            ended = SkipForward(FCm, ev, FStack, FArgs, FRow, expr, fnIifTrue, apply.IifNumber);
-        } else if (fn == fnIifTrue) {
-          if (std::find(FActiveIif.begin(), FActiveIif.end(), apply.IifNumber) != FActiveIif.end())
-            ended = SkipForward(FCm, ev, FStack, FArgs, FRow, expr, fnIifFalse, apply.IifNumber);
-        }
-        if (ended) done = true;
-        break;
-      }
-      default:
-        throw EIOError(u"Undefined argument in UDF");
+      FStack.resize(FStack.size() - FArgs.size());
+      FStack.push_back(std::monostate{});
+      if (Marker != 0 && apply.FunctionId == Marker && apply.IifNumber == Iif) return false;
+    } else {
+      FCm.SkipCommand();
     }
   }
+}
 
-  if (head.Print) {
-    switch (FParser.FunctionResultType(lastId)) {
-      case udfrTQvReportVariable:
-        if (const TQvReportVariable* var = AsVariableArg(result))
-          FValueWriter->WriteFormattedValue(var->AsString(), head.Content.fmt, head.Content.sout);
-        else
-          WriteOut(head.Content.sout);
-        break;
-      case udfrTMemoryStream:
-        if (TMemoryStream* const* stream = std::get_if<TMemoryStream*>(&result)) {
-          if ((*stream)->Size() > 0) WriteOutBytes((*stream)->Bytes());
-        }
-        WriteOut(head.Content.sout);
-        break;
-      default:
-        WriteOut(head.Content.sout);
-        break;
-    }
-  }
+void TQvExecutor::EvaluateBlock() {
+  TQvExprStartCommand& head = FExprCmd;
+  FCm.ReadExprStart(head);
+  FScs.SetCurrentScan(head.BlockNumber);
+  TTemporariesGuard guard{FEvaluator};
+  int32_t lastId = head.Content.NField;
+  const TQvUDFArg result = RunBlock(head.Content.Field, lastId);
+  if (head.Print) PrintResult(head, lastId, result);
   if (head.Condition) {
     const TQvReportVariable* var = AsVariableArg(result);
     FManageResult = var != nullptr && var->AsBoolean();
   }
 }
 
-void VUdORO::SkipEvaluateBlock() {
-  TQvExprStartCommand& head = *FExprCmd;
+void TQvExecutor::PrintResult(const TQvExprStartCommand& Head, int32_t LastId,
+                              const TQvUDFArg& Result) {
+  switch (FEvaluator.Parser().FunctionResultType(LastId)) {
+    case udfrTQvReportVariable:
+      if (const TQvReportVariable* var = AsVariableArg(Result))
+        FValueWriter.WriteFormattedValue(var->AsString(), Head.Content.fmt, Head.Content.sout);
+      else
+        WriteOut(Head.Content.sout);
+      break;
+    case udfrTMemoryStream:
+      if (TMemoryStream* const* stream = std::get_if<TMemoryStream*>(&Result)) {
+        if ((*stream)->Size() > 0) WriteOutBytes((*stream)->Bytes());
+      }
+      WriteOut(Head.Content.sout);
+      break;
+    default:
+      WriteOut(Head.Content.sout);
+      break;
+  }
+}
+
+void TQvExecutor::SkipEvaluateBlock() {
+  TQvExprStartCommand& head = FExprCmd;
   FCm.ReadExprStart(head);
-  FScs->SetCurrentScan(head.BlockNumber);
-  TTemporariesGuard guard{*FEvaluator};
+  FScs.SetCurrentScan(head.BlockNumber);
+  TTemporariesGuard guard{FEvaluator};
   FStack.clear();
-  SkipForward(FCm, *FEvaluator, FStack, FArgs, FRow, head.Content.Field, 0, 0);
+  PrepareForward(head.Content.Field, 0, 0);
+}
+
+void TQvExecutor::EvaluateStandalone(const std::u16string& Text,
+                                     const std::function<void(const TQvUDFArg& Value)>& Use) {
+  FCm.Rewind();
+  FCm.ReadCommandHeader();  // cmStart
+  FCm.SkipCommand();
+  const int32_t id = FCm.ReadCommandHeader();
+  TTemporariesGuard guard{FEvaluator};
+  if (id == cmExprStart) {
+    FCm.ReadExprStart(FExprCmd);
+    int32_t lastId = FExprCmd.Content.NField;
+    Use(RunBlock(Text, lastId));
+  } else if (IsRowContentCommand(id)) {
+    Use(ReadOperand(id, false, Text));
+  }
 }
 
 }  // namespace rtfreport

@@ -2,40 +2,43 @@
 // while their condition holds) by jumping back to their entry command;
 // branch parts are taken or passed over. A block left out writes the braces
 // its body would have written, so the report's groups stay balanced.
-#include "engine/core/vudoro.h"
-#include "engine/expr/expr_evaluator.h"
+#include "engine/template/execute_pass.h"
 
 namespace rtfreport {
 
-void VUdORO::FireScanEvent(const TQvScanEvent& Event) {
+void TQvExecutor::FireScanEvent(const TQvScanEvent& Event) {
   if (!Event) return;
-  if (TQvScanInfo* info = FScs->CurrentScanInfo()) Event(*info);
+  if (TQvScanInfo* info = FScs.CurrentScanInfo()) Event(*info);
 }
 
 // --- Scans -------------------------------------------------------------------------------
 
-void VUdORO::StartScan() {
+void TQvExecutor::StartScan() {
   TQvBlockCommand cmd;
   FCm.ReadBlock(cmd);
-  const int32_t start = FCm.CmPos();
+  const int32_t start = FCm.RecordStart();
   WriteOut(cmd.KeywordCodes);
-  FScs->SetCurrentScan(cmd.BlockNumber);
-  TQvScanInfo* info = FScs->CurrentScanInfo();
+  FScs.SetCurrentScan(cmd.BlockNumber);
+  TQvScanInfo* info = FScs.CurrentScanInfo();
   if (info == nullptr) return;
   info->SetFirstPass(true);
   if (!info->Balance()) {
     ComputeBalances(*info, start, true);
     info->SetBalance(true);
   }
-  FireScanEvent(FOnScanBefore);
-  if (!info->NoEof() || FScs->NotEof()) {
-    WriteOut(cmd.TrailingCodes);
-    FScs->GoFirst();
-    info->SetIsCompleted(false);
-    FireScanEvent(FOnScanRecord);
-  } else {
+  FireScanEvent(FEvents.Before);
+  if (!info->NoEof() || FScs.NotEof())
+    EnterScanRecord(*info, cmd);
+  else
     LeaveScanOut(*info);
-  }
+}
+
+// The first record of a scan that runs (without noeof, even none).
+void TQvExecutor::EnterScanRecord(TQvScanInfo& Info, const TQvBlockCommand& Cmd) {
+  WriteOut(Cmd.TrailingCodes);
+  FScs.GoFirst();
+  Info.SetIsCompleted(false);
+  FireScanEvent(FEvents.Record);
 }
 
 // Walks forward to the end command of a block that is being left out: the
@@ -45,11 +48,10 @@ void VUdORO::StartScan() {
 // scan's way the expression blocks run in preparation mode only (so the
 // accumulators are reset as the body would have reset them); a branch passes
 // over them. `Cmd` ends up holding the end command; false at the stream's end.
-bool VUdORO::WalkToBlockEnd(bool Scan, TQvBlockCommand& Cmd) {
+bool TQvExecutor::WalkToBlockEnd(bool Scan, TQvBlockCommand& Cmd) {
   int32_t depth = 0;
   for (;;) {
-    FCm.ReadCommandHeader();
-    const int32_t id = FCm.CmLastId();
+    const int32_t id = FCm.ReadCommandHeader();
     if (id == cmEnd) return false;  // a well-formed stream never gets here
     if (Scan && id == cmExprStart) {
       SkipEvaluateBlock();
@@ -67,66 +69,72 @@ bool VUdORO::WalkToBlockEnd(bool Scan, TQvBlockCommand& Cmd) {
       FCm.ReadBlock(Cmd);
       number = Cmd.BlockNumber;
     }
-    if (TQvScanInfo* current = FScs->CurrentScanInfo()) current->SetFirstPass(true);
-    FScs->SetCurrentScan(number);
+    if (TQvScanInfo* current = FScs.CurrentScanInfo()) current->SetFirstPass(true);
+    FScs.SetCurrentScan(number);
     if (Scan ? (id == cmScan || id == cmScanWhile) : id == cmBranch) ++depth;
     if (id == (Scan ? cmEndScan : cmBranchEnd) && depth-- == 0) return true;
   }
 }
 
-void VUdORO::LeaveScanOut(TQvScanInfo& Info) {
+void TQvExecutor::LeaveScanOut(TQvScanInfo& Info) {
   TQvBlockCommand cmd;
   if (!WalkToBlockEnd(true, cmd)) return;
   WriteOut(Info.EmptyBalance());
   WriteOut(cmd.KeywordCodes);
   WriteOut(cmd.TrailingCodes);
-  FireScanEvent(FOnScanEof);
+  FireScanEvent(FEvents.Eof);
   Info.SetIsCompleted(true);
 }
 
-void VUdORO::EndRepetition() {
+void TQvExecutor::EndRepetition() {
   TQvBlockCommand cmd;
   FCm.ReadBlock(cmd);
-  FScs->SetCurrentScan(cmd.BlockNumber);
-  TQvScanInfo* info = FScs->CurrentScanInfo();
+  FScs.SetCurrentScan(cmd.BlockNumber);
+  TQvScanInfo* info = FScs.CurrentScanInfo();
   if (info == nullptr) return;
   info->SetFirstPass(false);
   WriteOut(cmd.KeywordCodes);
-  const bool more = FScs->NotEof();
-  if (more && !info->IsCompleted()) FireScanEvent(FOnScanRecord);
-  if (!more || info->IsCompleted()) {
-    WriteOut(cmd.TrailingCodes);
-    info->SetFirstPass(true);
+  if (FScs.NotEof() && !info->IsCompleted()) {
+    FireScanEvent(FEvents.Record);
+    // The handler may have ended the scan.
     if (!info->IsCompleted()) {
-      FireScanEvent(FOnScanEof);
-      info->SetIsCompleted(true);
+      RepeatScan(*info);
+      return;
     }
-    return;
   }
-  // Another record: close (or reopen) what one repetition leaves open, then
-  // go on after the entry command.
-  const int32_t balance = info->FullBalance();
+  WriteOut(cmd.TrailingCodes);
+  info->SetFirstPass(true);
+  if (!info->IsCompleted()) {
+    FireScanEvent(FEvents.Eof);
+    info->SetIsCompleted(true);
+  }
+}
+
+// Another record: close (or reopen) what one repetition leaves open, then
+// go on after the entry command.
+void TQvExecutor::RepeatScan(TQvScanInfo& Info) {
+  const int32_t balance = Info.FullBalance();
   for (int32_t i = balance; i < 0; ++i) WriteOut(u"{");
   for (int32_t i = 0; i < balance; ++i) WriteOut(u"}");
-  FCm.JumpTo(info->EntryCmPosition());
+  FCm.JumpTo(Info.EntryCmPosition());
   TQvBlockCommand entry;
   FCm.ReadBlock(entry);
-  Fpnt = info->ScanEntryPnt();
+  FCm.SetPosition(Info.ScanEntryPnt());
   WriteOut(entry.TrailingCodes);
-  if (info->NewPage()) WriteOut(u"\\page ");
+  if (Info.NewPage()) WriteOut(u"\\page ");
 }
 
 // --- Branches ------------------------------------------------------------------------------
 
-void VUdORO::StartBranch() {
+void TQvExecutor::StartBranch() {
   TQvBlockCommand cmd;
   FCm.ReadBlock(cmd);
-  const int32_t start = FCm.CmPos();
+  const int32_t start = FCm.RecordStart();
   WriteOut(cmd.KeywordCodes);
-  const TQvScanInfo* outer = FScs->CurrentScanInfo();
+  const TQvScanInfo* outer = FScs.CurrentScanInfo();
   const bool inherit = outer == nullptr || outer->FirstPass();
-  FScs->SetCurrentScan(cmd.BlockNumber);
-  TQvScanInfo* info = FScs->CurrentScanInfo();
+  FScs.SetCurrentScan(cmd.BlockNumber);
+  TQvScanInfo* info = FScs.CurrentScanInfo();
   if (info == nullptr) return;
   info->SetFirstPass(inherit);
   if (!info->Balance()) {
@@ -144,7 +152,7 @@ void VUdORO::StartBranch() {
   }
 }
 
-void VUdORO::LeaveBranchOut(TQvScanInfo& Info) {
+void TQvExecutor::LeaveBranchOut(TQvScanInfo& Info) {
   TQvBlockCommand cmd;
   if (!WalkToBlockEnd(false, cmd)) return;
   WriteOut(Info.EmptyBalance());
@@ -153,11 +161,11 @@ void VUdORO::LeaveBranchOut(TQvScanInfo& Info) {
   Info.SetIsCompleted(true);
 }
 
-void VUdORO::EndBranch() {
+void TQvExecutor::EndBranch() {
   TQvBlockCommand cmd;
   FCm.ReadBlock(cmd);
-  FScs->SetCurrentScan(cmd.BlockNumber);
-  TQvScanInfo* info = FScs->CurrentScanInfo();
+  FScs.SetCurrentScan(cmd.BlockNumber);
+  TQvScanInfo* info = FScs.CurrentScanInfo();
   if (info == nullptr) return;
   info->SetFirstPass(false);
   WriteOut(cmd.KeywordCodes);

@@ -1,9 +1,9 @@
 // The document header tables a report rewrites: colours, the report's fixed
-// 16-colour palette, the lists the template's font table, colour table and
-// style sheet are lifted into, and the text helpers the readers and writers
-// share. The readers and writers themselves are members of TQvBaseRTFReport
-// (header_tables.cpp), because they walk the template buffer and write to the
-// report's output.
+// 16-colour palette, the lists the template's font table, colour table,
+// style sheet and document information are lifted into (TQvHeaderTables,
+// one per run), the writers that give the tables back as RTF, and the text
+// helpers the readers and writers share. The readers walk the template and
+// belong to the template reader (header_table_reader.cpp).
 #pragma once
 
 #include <cstdint>
@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/codepage.h"
 #include "platform/string_list.h"
 
 namespace rtfreport {
@@ -70,5 +71,43 @@ std::u16string FontWithCharset(std::u16string_view Entry, uint8_t Charset);
 // brace) into `List` entries and `Colors`. A component without digits
 // raises EConvertError; a missing component is 0.
 void ParseColorTable(std::u16string_view Text, TStringList& List, TQvColorArray& Colors);
+
+// The header tables of one run: what the template reader lifted from the
+// template, extended by what the rendering adds, written back by the final
+// assembly.
+class TQvHeaderTables {
+ public:
+  TQvFontStringList& RTFFont() { return FRTFFont; }
+  TQvColorStringList& RTFColor() { return FRTFColor; }
+  TStringList& RTFStyle() { return FRTFStyle; }
+  TStringList& RTFDocInfo() { return FRTFDocInfo; }
+  // The colours the template's colour table named, in order.
+  TQvColorArray& DocColorTable() { return FDocColorTable; }
+  const TQvColorArray& DocColorTable() const { return FDocColorTable; }
+
+  // Which tables the template had: a later table of a kind already read is
+  // ordinary text.
+  bool FIsFontTable = false;
+  bool FIsColorTable = false;
+  bool FIsStyle = false;
+  bool FIsDocInfo = false;
+
+  // Appends the RTF of a table to `Out` in the output code page: the opening
+  // text, every entry, "}". The font table brings a colour table along when
+  // the template had none and colours were added.
+  void WriteFontTable(const TCodePage& Page, std::string& Out) const;
+  void WriteColorTable(const TCodePage& Page, std::string& Out) const;
+  void WriteStyleSheet(const TCodePage& Page, std::string& Out) const;
+  // The table a header-table command id names (cmFontTable, cmColorTable,
+  // cmStyleSheet); nothing for the document information.
+  void WriteTable(int32_t Id, const TCodePage& Page, std::string& Out) const;
+
+ private:
+  TQvFontStringList FRTFFont;
+  TQvColorStringList FRTFColor;
+  TStringList FRTFStyle;
+  TStringList FRTFDocInfo;
+  TQvColorArray FDocColorTable;
+};
 
 }  // namespace rtfreport

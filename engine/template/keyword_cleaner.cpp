@@ -11,19 +11,13 @@
 // writers store characters above U+7FFF.
 #include <string>
 
-#include "engine/core/qvbasertfreport.h"
+#include "engine/template/template_reader.h"
+#include "platform/ascii_case.h"
 #include "platform/ustring.h"
 
 namespace rtfreport {
 
 namespace {
-
-bool IsAsciiLetter(char16_t c) {
-  return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
-}
-bool IsDigitChar(char16_t c) {
-  return c >= u'0' && c <= u'9';
-}
 
 int HexValue(char16_t c) {
   if (c >= u'0' && c <= u'9') return c - u'0';
@@ -56,8 +50,8 @@ TControlWord ReadControlWord(std::u16string_view s, size_t at) {
   size_t j = at + 1;
   while (j < s.size() && IsAsciiLetter(s[j])) ++j;
   const size_t digits = j;
-  if (j + 1 < s.size() && s[j] == u'-' && IsDigitChar(s[j + 1])) ++j;
-  while (j < s.size() && IsDigitChar(s[j])) ++j;
+  if (j + 1 < s.size() && s[j] == u'-' && IsAsciiDigit(s[j + 1])) ++j;
+  while (j < s.size() && IsAsciiDigit(s[j])) ++j;
   TControlWord w{j, s.substr(at + 1, digits - at - 1), s.substr(digits, j - digits)};
   if (w.End < s.size() && s[w.End] == u' ') ++w.End;
   return w;
@@ -80,120 +74,156 @@ size_t GroupEnd(std::u16string_view s, size_t at, bool& closed) {
   return s.size();
 }
 
+// Control symbols that stand for a character of the keyword.
+struct TSymbolRow {
+  char16_t Symbol;
+  char16_t Emits;
+};
+constexpr TSymbolRow kTextSymbols[] = {{u'\\', u'\\'}, {u'{', u'{'}, {u'}', u'}'}, {u'~', u' '}};
+
+// Control words the cleaning acts on; every other word goes to the codes.
+enum class TWordAction : uint8_t {
+  waUnicode,    // \uN: the character N, then fallback units skipped
+  waEmit,       // a quotation mark typed as a word
+  waSkipCount,  // \ucN: the fallback units from here on (the word stays in the codes)
+};
+struct TWordRow {
+  std::u16string_view Letters;  // lower case
+  bool Number;                  // with a number after it (else without one)
+  TWordAction Action;
+  char16_t Emits;
+};
+constexpr TWordRow kActionWords[] = {
+    {u"u", true, TWordAction::waUnicode, 0},
+    {u"lquote", false, TWordAction::waEmit, u'\''},
+    {u"rquote", false, TWordAction::waEmit, u'\''},
+    {u"ldblquote", false, TWordAction::waEmit, u'\u201C'},
+    {u"rdblquote", false, TWordAction::waEmit, u'\u201D'},
+    {u"uc", true, TWordAction::waSkipCount, 0},
+};
+
+const TWordRow* FindActionWord(const TControlWord& w) {
+  for (const TWordRow& row : kActionWords)
+    if (row.Number == !w.Digits.empty() && SameLetters(w.Letters, row.Letters)) return &row;
+  return nullptr;
+}
+
+// Legacy paragraph numbering, "{\*\pn ...}", inside a keyword.
+bool OpensNumberingGroup(std::u16string_view s, size_t i) {
+  auto at = [&](size_t k) -> char16_t { return k < s.size() ? s[k] : u' '; };
+  return at(i + 1) == u'\\' && at(i + 2) == u'*' && at(i + 3) == u'\\' &&
+         SameLetters(s.substr(std::min(i + 4, s.size()), 2), u"pn") &&
+         (at(i + 6) == u' ' || IsAsciiLetter(at(i + 6)));
+}
+
 }  // namespace
 
-void TQvBaseRTFReport::CleanKeyword(std::u16string_view RawText, std::u16string& KeywordText,
-                                    std::u16string& KeywordCodes) {
-  const std::u16string_view s = RawText;
-  std::u16string plain;
-  KeywordCodes.clear();
-  int32_t skip = 0;  // fallback units of the last Unicode character still to pass over
-  auto emit = [&](char16_t c) {
-    if (skip > 0) {
-      --skip;
-    } else {
-      plain += c;
-    }
-  };
-  auto at = [&](size_t k) -> char16_t { return k < s.size() ? s[k] : u' '; };
+// The state of one cleaning: the text and codes being built and the
+// fallback units of the last Unicode character still to pass over.
+struct TQvTemplateReader::TCleaning {
+  std::u16string_view Raw;
+  std::u16string Plain;
+  std::u16string& Codes;
+  int32_t Skip = 0;
 
+  void Emit(char16_t c) {
+    if (Skip > 0)
+      --Skip;
+    else
+      Plain += c;
+  }
+  char16_t At(size_t k) const { return k < Raw.size() ? Raw[k] : u' '; }
+};
+
+void TQvTemplateReader::CleanKeyword(std::u16string_view RawText, std::u16string& KeywordText,
+                                     std::u16string& KeywordCodes) {
+  KeywordCodes.clear();
+  TCleaning c{RawText, {}, KeywordCodes};
+  const std::u16string_view s = RawText;
   size_t i = 0;
   while (i < s.size()) {
-    const char16_t c = s[i];
-    if (c == u'{') {
+    const char16_t ch = s[i];
+    if (ch == u'{') {
       FUcStack.Push(FUnicodeSkipCount);
-      // Legacy paragraph numbering inside a keyword goes to the codes whole.
-      if (at(i + 1) == u'\\' && at(i + 2) == u'*' && at(i + 3) == u'\\' &&
-          SameLetters(s.substr(i + 4, 2), u"pn") &&
-          (at(i + 6) == u' ' || IsAsciiLetter(at(i + 6)))) {
+      if (OpensNumberingGroup(s, i)) {
+        // The whole group goes to the codes.
         bool closed = false;
         const size_t end = GroupEnd(s, i, closed);
         KeywordCodes.append(s.substr(i, end - i));
         if (closed) FUnicodeSkipCount = FUcStack.Pop();
         i = end;
-        continue;
+      } else {
+        KeywordCodes += ch;
+        ++i;
       }
-      KeywordCodes += c;
-      ++i;
-      continue;
-    }
-    if (c == u'}') {
-      KeywordCodes += c;
+    } else if (ch == u'}') {
+      KeywordCodes += ch;
       FUnicodeSkipCount = FUcStack.Pop();
       ++i;
-      continue;
-    }
-    if (c != u'\\') {
-      if (IsKeywordChar(c)) {
-        emit(c);
-      } else {
-        KeywordCodes += c;
-      }
+    } else if (ch != u'\\') {
+      if (IsKeywordChar(ch))
+        c.Emit(ch);
+      else
+        KeywordCodes += ch;
       ++i;
-      continue;
+    } else {
+      i = CleanControl(c, i);
     }
-
-    const char16_t next = at(i + 1);
-    if (next == u'\\' || next == u'{' || next == u'}' || next == u'~') {
-      emit(next == u'~' ? u' ' : next);
-      i += 2;
-      continue;
-    }
-    if (next == u'\'') {
-      const int hi = HexValue(at(i + 2));
-      const int lo = HexValue(at(i + 3));
-      const int value = hi < 0 || lo < 0 ? 0 : hi * 16 + lo;
-      if (value > 0) emit(CodePage().ToUnicode(static_cast<uint8_t>(value)));
-      i += 4;
-      continue;
-    }
-    if (!IsAsciiLetter(next)) {
-      // A control symbol: the backslash and one character.
-      KeywordCodes.append(s.substr(i, i + 1 < s.size() ? 2 : 1));
-      i += 2;
-      continue;
-    }
-    const TControlWord w = ReadControlWord(s, i);
-    const std::u16string_view word = s.substr(i, w.End - i);
-    i = w.End;
-    if (SameLetters(w.Letters, u"u") && !w.Digits.empty()) {
-      const int64_t n = StrToInt(w.Digits);
-      emit(static_cast<char16_t>(n & 0xFFFF));
-      skip = FUnicodeSkipCount;
-      continue;
-    }
-    if (w.Digits.empty() &&
-        (SameLetters(w.Letters, u"lquote") || SameLetters(w.Letters, u"rquote"))) {
-      emit(u'\'');
-      continue;
-    }
-    if (w.Digits.empty() && SameLetters(w.Letters, u"ldblquote")) {
-      emit(u'\u201C');
-      continue;
-    }
-    if (w.Digits.empty() && SameLetters(w.Letters, u"rdblquote")) {
-      emit(u'\u201D');
-      continue;
-    }
-    if (SameLetters(w.Letters, u"uc") && !w.Digits.empty()) FUnicodeSkipCount = StrToInt(w.Digits);
-    KeywordCodes.append(word);
   }
+  KeywordText = DropKeywordSpaces(FSettings, c.Plain);
+}
 
-  KeywordText = DropKeywordSpaces(plain);
+// A backslash at `i`: a control symbol or word. Returns the index after it.
+size_t TQvTemplateReader::CleanControl(TCleaning& c, size_t i) {
+  const std::u16string_view s = c.Raw;
+  const char16_t next = c.At(i + 1);
+  for (const TSymbolRow& row : kTextSymbols) {
+    if (next != row.Symbol) continue;
+    c.Emit(row.Emits);
+    return i + 2;
+  }
+  if (next == u'\'') {
+    const int hi = HexValue(c.At(i + 2));
+    const int lo = HexValue(c.At(i + 3));
+    const int value = hi < 0 || lo < 0 ? 0 : hi * 16 + lo;
+    if (value > 0) c.Emit(FSettings.CodePage().ToUnicode(static_cast<uint8_t>(value)));
+    return i + 4;
+  }
+  if (!IsAsciiLetter(next)) {
+    // A control symbol: the backslash and one character.
+    c.Codes.append(s.substr(i, i + 1 < s.size() ? 2 : 1));
+    return i + 2;
+  }
+  const TControlWord w = ReadControlWord(s, i);
+  const TWordRow* row = FindActionWord(w);
+  switch (row != nullptr ? row->Action : TWordAction::waSkipCount) {
+    case TWordAction::waUnicode:
+      c.Emit(static_cast<char16_t>(StrToInt(w.Digits) & 0xFFFF));
+      c.Skip = FUnicodeSkipCount;
+      break;
+    case TWordAction::waEmit:
+      c.Emit(row->Emits);
+      break;
+    case TWordAction::waSkipCount:
+      if (row != nullptr) FUnicodeSkipCount = StrToInt(w.Digits);
+      c.Codes.append(s.substr(i, w.End - i));
+      break;
+  }
+  return w.End;
 }
 
 // Second pass of the cleaning: spaces go, except inside quoted strings and
 // square brackets; the brackets go too.
-std::u16string TQvBaseRTFReport::DropKeywordSpaces(std::u16string_view Text) const {
+std::u16string DropKeywordSpaces(const TQvReportSettings& Settings, std::u16string_view Text) {
   const std::u16string trimmed = Trim(Text);
   std::u16string out;
   out.reserve(trimmed.size());
   bool dropSpaces = true;
   for (size_t k = 0; k < trimmed.size(); ++k) {
     const char16_t c = trimmed[k];
-    if (IsQuoteChar(c)) {
+    if (Settings.IsQuoteChar(c)) {
       size_t m = k + 1;
-      while (m < trimmed.size() && !IsClosingQuote(c, trimmed[m])) ++m;
+      while (m < trimmed.size() && !Settings.IsClosingQuote(c, trimmed[m])) ++m;
       out.append(trimmed, k, m < trimmed.size() ? m - k + 1 : m - k);
       k = m;
     } else if (c == u'[') {

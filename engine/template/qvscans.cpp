@@ -4,22 +4,20 @@
 
 namespace rtfreport {
 
-TQvScanInfo::TQvScanInfo(VUdORO* OwnerReport, int32_t Number, int32_t Level, int32_t CmPosition,
-                         int32_t ScanPnt, TDataSet* DataSet, bool NewPage, bool NoEof, bool IsWhile,
-                         std::u16string WhileString, int32_t QvLngId)
+TQvScanInfo::TQvScanInfo(VUdORO* OwnerReport, int32_t Number, int32_t Level, TQvNewBlock Block)
     : FOwnerReport(OwnerReport),
-      FScanPnt(ScanPnt),
-      FCmPosition(CmPosition),
+      FScanPnt(Block.ScanPnt),
+      FCmPosition(Block.CmPosition),
       FNumber(Number),
       FLevel(Level),
-      FEntryCmPosition(CmPosition),
-      FScanEntryPnt(ScanPnt),
-      FDataSet(DataSet),
-      FNewPage(NewPage),
-      FNoEof(NoEof),
-      FIsWhile(IsWhile),
-      FWhileString(std::move(WhileString)),
-      FqvlngId(QvLngId) {}
+      FEntryCmPosition(Block.CmPosition),
+      FScanEntryPnt(Block.ScanPnt),
+      FDataSet(Block.DataSet),
+      FNewPage(Block.NewPage),
+      FNoEof(Block.NoEof),
+      FIsWhile(Block.IsWhile),
+      FWhileString(std::move(Block.WhileString)),
+      FqvlngId(Block.QvLngId) {}
 
 void TQvScanInfo::SetSelectedRows(TBookmarkList* list) {
   FBookMarkList = list;
@@ -29,8 +27,7 @@ void TQvScanInfo::SetSelectedRows(TBookmarkList* list) {
 TQvScans::TQvScans(VUdORO* OwnerReport, const bool& ManageResult)
     : FOwnerReport(OwnerReport), FManageResult(ManageResult) {}
 
-void TQvScans::EnterScan(int32_t m_cmpos, int32_t m_pnt, TDataSet* Ds, bool m_page, bool m_noeof,
-                         bool m_iswhile, std::u16string swh, int32_t mqvlngId) {
+void TQvScans::EnterScan(TQvNewBlock Block) {
   // The counters are 16-bit; a template this large is refused rather than
   // numbering two blocks alike.
   if (FScCount == UINT16_MAX || FScLevel == UINT16_MAX)
@@ -38,9 +35,8 @@ void TQvScans::EnterScan(int32_t m_cmpos, int32_t m_pnt, TDataSet* Ds, bool m_pa
   ++FScLevel;
   if (FScLevel > FScLevelMax) FScLevelMax = FScLevel;
   ++FScCount;
-  FArrScanInfo.push_back(std::make_unique<TQvScanInfo>(FOwnerReport, FScCount, FScLevel, m_cmpos,
-                                                       m_pnt, Ds, m_page, m_noeof, m_iswhile,
-                                                       std::move(swh), mqvlngId));
+  FArrScanInfo.push_back(
+      std::make_unique<TQvScanInfo>(FOwnerReport, FScCount, FScLevel, std::move(Block)));
   if (FScanNum.size() < FScLevel) FScanNum.resize(FScLevel);
   FScanNum[FScLevel - 1] = FScCount;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 
 namespace rtfreport {
 
+// The report component: blocks only hand it to the scan events' handlers.
 class VUdORO;
 
 // Block kinds.
@@ -20,11 +22,21 @@ inline constexpr int32_t qvlngIf = 4;
 inline constexpr int32_t qvlngElse = 5;
 inline constexpr int32_t qvlngElsIf = 7;
 
+// What the compile pass knows of a block when it opens it.
+struct TQvNewBlock {
+  int32_t CmPosition = 0;  // stream offset of the block's start command
+  int32_t ScanPnt = 0;     // template position after the block keyword
+  TDataSet* DataSet = nullptr;
+  bool NewPage = false;
+  bool NoEof = false;
+  bool IsWhile = false;
+  std::u16string WhileString;
+  int32_t QvLngId = qvlngScan;
+};
+
 class TQvScanInfo {
  public:
-  TQvScanInfo(VUdORO* OwnerReport, int32_t Number, int32_t Level, int32_t CmPosition,
-              int32_t ScanPnt, TDataSet* DataSet, bool NewPage, bool NoEof, bool IsWhile,
-              std::u16string WhileString, int32_t QvLngId);
+  TQvScanInfo(VUdORO* OwnerReport, int32_t Number, int32_t Level, TQvNewBlock Block);
 
   int32_t CmPosition() const { return FCmPosition; }
   int32_t EntryCmPosition() const { return FEntryCmPosition; }
@@ -93,6 +105,9 @@ class TQvScanInfo {
   int32_t FqvlngId;
 };
 
+// The scan events: each receives the block being scanned.
+using TQvScanEvent = std::function<void(TQvScanInfo& ScanInfo)>;
+
 class TQvScans {
  public:
   // `ManageResult` is the owner's result of the last evaluated condition.
@@ -100,8 +115,7 @@ class TQvScans {
 
   // --- Pass 1 ---
   // Opens a new block; raises Exception past 65535 blocks or levels.
-  void EnterScan(int32_t m_cmpos, int32_t m_pnt, TDataSet* Ds, bool m_page, bool m_noeof,
-                 bool m_iswhile, std::u16string swh, int32_t mqvlngId);
+  void EnterScan(TQvNewBlock Block);
   void ExitScan();
   void SetScanEntry(int32_t m_cmpos, int32_t m_pnt);
   void SetScanFooter(int32_t m_cmpos, int32_t m_pnt);

@@ -8,9 +8,9 @@
 // through as text; a keyword that cannot be closed is abandoned and becomes
 // text too. Nothing here raises, apart from the integer conversion of a
 // skip-count word too long for 32 bits.
-#include <string>
+#include "engine/template/template_reader.h"
 
-#include "engine/core/qvbasertfreport.h"
+#include "platform/ascii_case.h"
 #include "platform/ustring.h"
 
 namespace rtfreport {
@@ -20,22 +20,94 @@ namespace {
 constexpr uint8_t kEnd = 26;  // what reading past the template's end gives
 constexpr int32_t kKeywordLimit = 10000;
 
-bool IsUpperLetter(char16_t c) {
-  return c >= u'A' && c <= u'Z';
+// The quote groups of a keyword's strings: which marks close which opening.
+enum TQuoteGroup : int32_t {
+  qgNone = 0,
+  qgCurlyDouble = 1,   // “ ” and their escapes
+  qgQuoteWord = 2,     // \lquote \rquote
+  qgGuillemet = 3,     // « »
+  qgStraight = 4,      // "
+  qgApostrophe = 5,    // '
+  qgGrave = 6,         // `
+  qgTilde = 7,         // ~
+  qgDblQuoteWord = 8,  // \ldblquote \rdblquote
+};
+
+constexpr uint32_t Groups(std::initializer_list<int32_t> groups) {
+  uint32_t mask = 0;
+  for (int32_t g : groups) mask |= 1u << g;
+  return mask;
 }
-bool IsDigitChar(char16_t c) {
-  return c >= u'0' && c <= u'9';
+
+// One quote mark: its spelling in the template (one byte, or a backslash
+// and the upper-cased letters after it), whether a letter may not follow
+// it, the groups it opens or closes (an opening mark opens its first group)
+// and the text it adds to the raw keyword.
+struct TQuoteMarkRow {
+  std::string_view Spelling;
+  bool WholeWord;
+  uint32_t Groups;
+  int32_t Opens;
+  const char16_t* Text;
+};
+
+constexpr TQuoteMarkRow kOpeningMarks[] = {
+    {"\x93", false, 0, qgCurlyDouble, u"\u201C"},
+    {"\\'93", false, 0, qgCurlyDouble, u"\\'93"},
+    {"\x94", false, 0, qgCurlyDouble, u"\u201D"},
+    {"\\'94", false, 0, qgCurlyDouble, u"\\'94"},
+    {"\\LQUOTE", true, 0, qgQuoteWord, u"\\lquote"},
+    {"\\LDBLQUOTE", false, 0, qgDblQuoteWord, u"\\ldblquote"},
+    {"\\RDBLQUOTE", false, 0, qgDblQuoteWord, u"\\rdblquote"},
+    {"\\RQUOTE", true, 0, qgQuoteWord, u"\\rquote"},
+    {"\xAB", false, 0, qgGuillemet, u"\u00AB"},
+    {"\\'AB", false, 0, qgGuillemet, u"\\'ab"},
+    {"\xBB", false, 0, qgGuillemet, u"\u00BB"},
+    {"\\'BB", false, 0, qgGuillemet, u"\\'bb"},
+    {"\"", false, 0, qgStraight, u"\""},
+    {"'", false, 0, qgApostrophe, u"'"},
+    {"`", false, 0, qgGrave, u"`"},
+    {"~", false, 0, qgTilde, u"~"},
+};
+
+// A string opened by a straight apostrophe may be closed by a right single
+// quotation mark and the reverse; any double curly mark closes at a right
+// double mark.
+constexpr TQuoteMarkRow kClosingMarks[] = {
+    {"\x94", false, Groups({qgCurlyDouble, qgDblQuoteWord}), qgNone, u"\u201D"},
+    {"\\'94", false, Groups({qgCurlyDouble, qgDblQuoteWord}), qgNone, u"\\'94"},
+    {"\\RDBLQUOTE", false, Groups({qgCurlyDouble, qgDblQuoteWord}), qgNone, u"\\rdblquote"},
+    {"'", false, Groups({qgQuoteWord, qgApostrophe}), qgNone, u"'"},
+    {"\\RQUOTE", true, Groups({qgQuoteWord, qgApostrophe}), qgNone, u"\\rquote"},
+    {"\\'BB", false, Groups({qgGuillemet}), qgNone, u"\\'bb"},
+    {"\xBB", false, Groups({qgGuillemet}), qgNone, u"\u00BB"},
+    {"\"", false, Groups({qgStraight}), qgNone, u"\""},
+    {"`", false, Groups({qgGrave}), qgNone, u"`"},
+    {"~", false, Groups({qgTilde}), qgNone, u"~"},
+};
+
+// Strings closed by a control word take the space that ends the word.
+bool ClosesWithWord(int32_t group) {
+  return group == qgQuoteWord || group == qgDblQuoteWord;
 }
 
 }  // namespace
 
+TQvTemplateReader::TQvTemplateReader(const TQvReportSettings& Settings, std::string_view Template,
+                                     TQvCommandStream& Stream, TQvHeaderTables& Tables)
+    : FSettings(Settings),
+      FPFile(Template),
+      Flent(static_cast<int32_t>(Template.size())),
+      FCm(Stream),
+      FTables(Tables) {}
+
 // --- Byte access -----------------------------------------------------------
 
-uint8_t TQvBaseRTFReport::ReadTemplateByte() {
+uint8_t TQvTemplateReader::ReadTemplateByte() {
   uint8_t b;
   do {
     if (Fpnt <= Flent) {
-      b = static_cast<uint8_t>(FPFile[Fpnt - 1]);
+      b = static_cast<uint8_t>(ByteAt(Fpnt));
       ++Fpnt;
     } else {
       b = kEnd;
@@ -44,7 +116,7 @@ uint8_t TQvBaseRTFReport::ReadTemplateByte() {
   return b;
 }
 
-std::u16string TQvBaseRTFReport::LookAheadTemplate(int32_t N) const {
+std::u16string TQvTemplateReader::LookAheadTemplate(int32_t N) const {
   std::u16string out;
   int32_t p = Fpnt;
   while (static_cast<int32_t>(out.size()) < N) {
@@ -52,19 +124,20 @@ std::u16string TQvBaseRTFReport::LookAheadTemplate(int32_t N) const {
       out.push_back(kEnd);
       continue;
     }
-    const auto b = static_cast<uint8_t>(FPFile[p++ - 1]);
+    const auto b = static_cast<uint8_t>(ByteAt(p++));
     if (b >= 32 || b == 9) out.push_back(ByteChar(b));
   }
   return out;
 }
 
-void TQvBaseRTFReport::FillLookAhead() {
-  if (FLookCodePage != CodePage().Number()) {
+void TQvTemplateReader::FillLookAhead() {
+  const TCodePage& page = FSettings.CodePage();
+  if (FLookCodePage != page.Number()) {
     for (int b = 0; b < 256; ++b) {
-      const char16_t c = CodePage().ToUnicode(static_cast<uint8_t>(b));
+      const char16_t c = page.ToUnicode(static_cast<uint8_t>(b));
       FLookUpper[b] = UpperCase(std::u16string_view(&c, 1))[0];
     }
-    FLookCodePage = CodePage().Number();
+    FLookCodePage = page.Number();
   }
   int32_t p = Fpnt;
   for (int32_t n = 0; n < kLook;) {
@@ -72,270 +145,206 @@ void TQvBaseRTFReport::FillLookAhead() {
       FLook[n++] = kEnd;
       continue;
     }
-    const auto b = static_cast<uint8_t>(FPFile[p++ - 1]);
+    const auto b = static_cast<uint8_t>(ByteAt(p++));
     if (b >= 32 || b == 9) FLook[n++] = FLookUpper[b];
   }
 }
 
-bool TQvBaseRTFReport::LookIs(std::string_view Word, int32_t From) const {
+bool TQvTemplateReader::LookIs(std::string_view Word, int32_t From) const {
   if (From + static_cast<int32_t>(Word.size()) > kLook) return false;
   for (size_t i = 0; i < Word.size(); ++i)
     if (FLook[From + i] != static_cast<unsigned char>(Word[i])) return false;
   return true;
 }
 
-bool TQvBaseRTFReport::LookWord(std::string_view Word) const {
+bool TQvTemplateReader::LookWord(std::string_view Word) const {
   return LookIs(Word) && !LookLetter(static_cast<int32_t>(Word.size()));
 }
 
-bool TQvBaseRTFReport::LookLetter(int32_t Index) const {
-  return Index < kLook && IsUpperLetter(FLook[Index]);
+bool TQvTemplateReader::LookLetter(int32_t Index) const {
+  return Index < kLook && FLook[Index] >= u'A' && FLook[Index] <= u'Z';
 }
 
-bool TQvBaseRTFReport::LookDigit(int32_t Index) const {
-  return Index < kLook && IsDigitChar(FLook[Index]);
+bool TQvTemplateReader::LookDigit(int32_t Index) const {
+  return Index < kLook && IsAsciiDigit(FLook[Index]);
 }
 
 // --- Tests at the current byte ---------------------------------------------
 
 // After a backslash: a paragraph, line, cell, row, page or section break.
-bool TQvBaseRTFReport::AtBreakWord() const {
+bool TQvTemplateReader::AtBreakWord() const {
   return LookWord("TROWD") || LookWord("ROW") || LookWord("CELL") || LookWord("PAGE") ||
          LookWord("SECT") || LookWord("LINE") || LookWord("PAR");
 }
 
 // After a "{": a group copied whole and never searched for keywords.
-bool TQvBaseRTFReport::AtWholeGroup() const {
-  return (!FOptions.Contains(qoProcessFormFields) && LookWord("\\FIELD")) ||
+bool TQvTemplateReader::AtWholeGroup() const {
+  return (!FSettings.Options().Contains(qoProcessFormFields) && LookWord("\\FIELD")) ||
          LookWord("\\*\\FLDINST") || LookWord("\\PICT") || LookWord("\\OBJECT") ||
          LookWord("\\SHPRSLT");
 }
 
 // After a backslash: a typed backslash ("\\" or "\'5c"), except "\\*".
-bool TQvBaseRTFReport::AtDelimiter() const {
+bool TQvTemplateReader::AtDelimiter() const {
   // A backslash before a line break is RTF's paragraph control symbol; the
   // lookahead passes over the break, but it is no typed backslash.
-  if (Fpnt <= Flent && (FPFile[Fpnt - 1] == '\n' || FPFile[Fpnt - 1] == '\r')) return false;
+  if (Fpnt <= Flent && (ByteAt(Fpnt) == '\n' || ByteAt(Fpnt) == '\r')) return false;
   if (FLook[0] == u'\\') return FLook[1] != u'*';
   return LookIs("'5C");
 }
 
-bool TQvBaseRTFReport::OpensQuote(uint8_t Ch, TQuoteMark& Mark) const {
-  if (Ch == '\\') {
-    if (LookIs("'93"))
-      Mark = {1, 4, u"\\'93"};
-    else if (LookIs("'94"))
-      Mark = {1, 4, u"\\'94"};
-    else if (LookWord("LQUOTE"))
-      Mark = {2, 7, u"\\lquote"};
-    else if (LookIs("LDBLQUOTE"))
-      Mark = {8, 10, u"\\ldblquote"};
-    else if (LookIs("RDBLQUOTE"))
-      Mark = {8, 10, u"\\rdblquote"};
-    else if (LookWord("RQUOTE"))
-      Mark = {2, 7, u"\\rquote"};
-    else if (LookIs("'AB"))
-      Mark = {3, 4, u"\\'ab"};
-    else if (LookIs("'BB"))
-      Mark = {3, 4, u"\\'bb"};
-    else
-      return false;
-    return true;
+namespace {
+
+// The mark of `rows` that stands at byte `Ch` (with the lookahead after it
+// when it is a backslash) and takes part in `group` (any, for 0).
+template <typename TLook>
+const TQuoteMarkRow* FindMark(std::span<const TQuoteMarkRow> rows, uint8_t Ch, int32_t group,
+                              const TLook& look) {
+  for (const TQuoteMarkRow& row : rows) {
+    if (group != qgNone && (row.Groups & (1u << group)) == 0) continue;
+    const bool control = row.Spelling.size() > 1;
+    if (!control ? Ch == static_cast<uint8_t>(row.Spelling[0])
+                 : Ch == '\\' && look(row.Spelling.substr(1), row.WholeWord))
+      return &row;
   }
-  switch (Ch) {
-    case 147:
-      Mark = {1, 1, u"\u201C"};
-      return true;
-    case 148:
-      Mark = {1, 1, u"\u201D"};
-      return true;
-    case 171:
-      Mark = {3, 1, u"\u00AB"};
-      return true;
-    case 187:
-      Mark = {3, 1, u"\u00BB"};
-      return true;
-    case '"':
-      Mark = {4, 1, u"\""};
-      return true;
-    case '\'':
-      Mark = {5, 1, u"'"};
-      return true;
-    case '`':
-      Mark = {6, 1, u"`"};
-      return true;
-    case '~':
-      Mark = {7, 1, u"~"};
-      return true;
-    default:
-      return false;
-  }
+  return nullptr;
 }
 
-bool TQvBaseRTFReport::ClosesQuote(uint8_t Ch, TQuoteMark& Mark) const {
-  const bool bs = Ch == '\\';
-  switch (FQuoteIndex) {
-    case 1:
-    case 8:
-      if (Ch == 148)
-        Mark = {FQuoteIndex, 1, u"\u201D"};
-      else if (bs && LookIs("'94"))
-        Mark = {FQuoteIndex, 4, u"\\'94"};
-      else if (bs && LookIs("RDBLQUOTE"))
-        Mark = {FQuoteIndex, 10, u"\\rdblquote"};
-      else
-        return false;
-      return true;
-    case 2:
-    case 5:
-      if (Ch == '\'')
-        Mark = {FQuoteIndex, 1, u"'"};
-      else if (bs && LookWord("RQUOTE"))
-        Mark = {FQuoteIndex, 7, u"\\rquote"};
-      else
-        return false;
-      return true;
-    case 3:
-      if (bs && LookIs("'BB"))
-        Mark = {3, 4, u"\\'bb"};
-      else if (Ch == 187)
-        Mark = {3, 1, u"\u00BB"};
-      else
-        return false;
-      return true;
-    case 4:
-      if (Ch != '"') return false;
-      Mark = {4, 1, u"\""};
-      return true;
-    case 6:
-      if (Ch != '`') return false;
-      Mark = {6, 1, u"`"};
-      return true;
-    case 7:
-      if (Ch != '~') return false;
-      Mark = {7, 1, u"~"};
-      return true;
-    default:
-      return false;
-  }
+}  // namespace
+
+bool TQvTemplateReader::OpensQuote(uint8_t Ch, TQuoteMark& Mark) const {
+  const TQuoteMarkRow* row =
+      FindMark(kOpeningMarks, Ch, qgNone,
+               [&](std::string_view w, bool whole) { return whole ? LookWord(w) : LookIs(w); });
+  if (row == nullptr) return false;
+  Mark = {row->Opens, static_cast<int32_t>(row->Spelling.size()), row->Text};
+  return true;
+}
+
+bool TQvTemplateReader::ClosesQuote(uint8_t Ch, TQuoteMark& Mark) const {
+  if (FQuoteIndex == qgNone) return false;
+  const TQuoteMarkRow* row =
+      FindMark(kClosingMarks, Ch, FQuoteIndex,
+               [&](std::string_view w, bool whole) { return whole ? LookWord(w) : LookIs(w); });
+  if (row == nullptr) return false;
+  Mark = {FQuoteIndex, static_cast<int32_t>(row->Spelling.size()), row->Text};
+  return true;
 }
 
 // --- Scanning ----------------------------------------------------------------
 
-void TQvBaseRTFReport::WriteTextUpTo(int32_t Pos) {
-  // The last record's position sits 4 bytes into it; its start is the
-  // back-link in the stream's last 4 bytes.
-  const std::string& bytes = FCm.Bytes();
-  if (bytes.size() < 8) return;
-  auto int32At = [&](size_t at) {
-    uint32_t v = 0;
-    for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(bytes[at + i]);
-    return static_cast<int32_t>(v);
-  };
-  const int32_t start = int32At(bytes.size() - 4);
-  if (start < 0 || static_cast<size_t>(start) + 8 > bytes.size()) return;
-  if (int32At(static_cast<size_t>(start) + 4) >= Pos) return;
-  const int32_t saved = Fpnt;
-  Fpnt = Pos;
-  FCm.WriteText();
-  Fpnt = saved;
+void TQvTemplateReader::WriteTextUpTo(int32_t Pos) {
+  if (FCm.LastRecordStart() < 0 || FCm.LastRecordPosition() >= Pos) return;
+  FCm.WriteText(Pos);
 }
 
-std::u16string TQvBaseRTFReport::NextKeyword() {
+std::u16string TQvTemplateReader::NextKeyword() {
   while (!AtTemplateEnd()) {
     const uint8_t c = ReadTemplateByte();
     if (c == '{') {
-      FillLookAhead();
-      const bool font = !FIsFontTable && LookWord("\\FONTTBL");
-      const bool color = !font && !FIsColorTable && LookWord("\\COLORTBL");
-      const bool style = !font && !color && !FIsStyle && LookWord("\\STYLESHEET");
-      const bool info = !font && !color && !style && !FIsDocInfo && LookWord("\\INFO");
-      if (font || color || style || info) {
-        WriteTextUpTo(Fpnt - 1);
-        if (font)
-          ReadFontTable();
-        else if (color)
-          ReadColorTable();
-        else if (style)
-          ReadStyleSheet();
-        else
-          ReadDocInfo();
-        continue;
-      }
-      if (AtWholeGroup()) {
-        SkipTemplateGroup();
-        FCm.WriteGroupText();
-        continue;
-      }
-      FUcStack.Push(FUnicodeSkipCount);
-      FCm.WriteText();
-      continue;
-    }
-    if (c == '}') {
+      AtGroupStart();
+    } else if (c == '}') {
       FUnicodeSkipCount = FUcStack.Pop();
-      FCm.WriteText();
-      continue;
-    }
-    if (c != '\\') {
-      FCm.WriteText();
-      continue;
-    }
-
-    FillLookAhead();
-    if (AtBreakWord()) FLastBoundaryPnt = Fpnt - 1;
-    // An escaped brace is text: it neither opens nor closes a group.
-    if (Fpnt <= Flent && (FPFile[Fpnt - 1] == '{' || FPFile[Fpnt - 1] == '}')) {
-      ++Fpnt;
-      FCm.WriteText();
-      continue;
-    }
-    if (LookIs("UC") && LookDigit(2)) {
-      int32_t n = 2;
-      while (LookDigit(n)) ++n;
-      FUnicodeSkipCount = StrToInt(std::u16string_view(FLook.data() + 2, n - 2));
-    }
-    if (LookWord("TROWD")) {
-      --Fpnt;
-      WriteTextUpTo(Fpnt);
-      FCm.WriteTableStart();
-      FInTable = true;
-      FTableRowOpen = true;
-      ++Fpnt;
-      FCm.WriteText();
-    } else if (LookWord("ROW")) {
-      Fpnt += 3;
-      FCm.WriteText();
-      FCm.WriteTableEnd();
-      FInTable = false;
-      FTableRowOpen = false;
-    } else if (LookIs("INTBL")) {
-      --Fpnt;
-      WriteTextUpTo(Fpnt);
-      FCm.WriteTableStart();
-      FInTable = true;
-      ++Fpnt;
-      FCm.WriteText();
-    } else if (LookIs("PARD") && FInTable && !FTableRowOpen) {
-      Fpnt += 4;
-      FCm.WriteText();
-      FCm.WriteTableEnd();
-      FInTable = false;
-    } else if (AtDelimiter()) {
-      FKwdPnt = Fpnt - 1;
-      WriteTextUpTo(FKwdPnt);
+      WriteText();
+    } else if (c != '\\') {
+      WriteText();
+    } else if (AtControl()) {
       return ReadKeywordText();
-    } else {
-      FCm.WriteText();
     }
   }
   return {};
+}
+
+// A "{" just read: a header table, a group copied whole, or a group whose
+// skip count is kept.
+void TQvTemplateReader::AtGroupStart() {
+  FillLookAhead();
+  const bool font = !FTables.FIsFontTable && LookWord("\\FONTTBL");
+  const bool color = !font && !FTables.FIsColorTable && LookWord("\\COLORTBL");
+  const bool style = !font && !color && !FTables.FIsStyle && LookWord("\\STYLESHEET");
+  const bool info = !font && !color && !style && !FTables.FIsDocInfo && LookWord("\\INFO");
+  if (font || color || style || info) {
+    WriteTextUpTo(Fpnt - 1);
+    if (font)
+      ReadFontTable();
+    else if (color)
+      ReadColorTable();
+    else if (style)
+      ReadStyleSheet();
+    else
+      ReadDocInfo();
+    return;
+  }
+  if (AtWholeGroup()) {
+    SkipTemplateGroup();
+    FCm.WriteGroupText(Fpnt);
+    return;
+  }
+  FUcStack.Push(FUnicodeSkipCount);
+  WriteText();
+}
+
+// A backslash just read: an escaped brace, a skip-count word, the table
+// words, or a keyword's opening delimiter (true).
+bool TQvTemplateReader::AtControl() {
+  FillLookAhead();
+  if (AtBreakWord()) FLastBoundaryPnt = Fpnt - 1;
+  // An escaped brace is text: it neither opens nor closes a group.
+  if (Fpnt <= Flent && (ByteAt(Fpnt) == '{' || ByteAt(Fpnt) == '}')) {
+    ++Fpnt;
+    WriteText();
+    return false;
+  }
+  ReadSkipCountWord();
+  if (LookWord("TROWD")) {
+    --Fpnt;
+    WriteTextUpTo(Fpnt);
+    FCm.WriteTableStart(Fpnt);
+    FInTable = true;
+    FTableRowOpen = true;
+    ++Fpnt;
+    WriteText();
+  } else if (LookWord("ROW")) {
+    Fpnt += 3;
+    WriteText();
+    FCm.WriteTableEnd(Fpnt);
+    FInTable = false;
+    FTableRowOpen = false;
+  } else if (LookIs("INTBL")) {
+    --Fpnt;
+    WriteTextUpTo(Fpnt);
+    FCm.WriteTableStart(Fpnt);
+    FInTable = true;
+    ++Fpnt;
+    WriteText();
+  } else if (LookIs("PARD") && FInTable && !FTableRowOpen) {
+    Fpnt += 4;
+    WriteText();
+    FCm.WriteTableEnd(Fpnt);
+    FInTable = false;
+  } else if (AtDelimiter()) {
+    FKwdPnt = Fpnt - 1;
+    WriteTextUpTo(FKwdPnt);
+    return true;
+  } else {
+    WriteText();
+  }
+  return false;
+}
+
+// "\ucN": the fallback units after each Unicode character from here on.
+void TQvTemplateReader::ReadSkipCountWord() {
+  if (!LookIs("UC") || !LookDigit(2)) return;
+  int32_t n = 2;
+  while (LookDigit(n)) ++n;
+  FUnicodeSkipCount = StrToInt(std::u16string_view(FLook.data() + 2, n - 2));
 }
 
 // The second half of NextKeyword, right after the opening delimiter's first
 // byte: the raw text up to the closing delimiter. Quoted strings may hold
 // typed backslashes and breaks; outside them a break, a whole group, the
 // unit limit or the template's end abandons the keyword.
-std::u16string TQvBaseRTFReport::ReadKeywordText() {
+std::u16string TQvTemplateReader::ReadKeywordText() {
   if (ReadTemplateByte() == '\'') {
     ReadTemplateByte();
     ReadTemplateByte();
@@ -344,7 +353,7 @@ std::u16string TQvBaseRTFReport::ReadKeywordText() {
   std::u16string raw;
   int32_t units = 0;
   bool closed = false;
-  FQuoteIndex = 0;
+  FQuoteIndex = qgNone;
   TQuoteMark mark{};
   auto takeMark = [&] {
     raw += mark.Text;
@@ -366,27 +375,24 @@ std::u16string TQvBaseRTFReport::ReadKeywordText() {
   while (units < kKeywordLimit && !AtTemplateEnd()) {
     const uint8_t c = ReadTemplateByte();
     if (c == '\\' || c == '{') FillLookAhead();
-    if (FQuoteIndex == 0 && OpensQuote(c, mark)) {
+    if (FQuoteIndex == qgNone && OpensQuote(c, mark)) {
       takeMark();
       FQuoteIndex = mark.Group;
-      FQuoteSkip = mark.Bytes;
-      FQuoteStr = mark.Text;
       continue;
     }
-    if (FQuoteIndex != 0 && ClosesQuote(c, mark)) {
+    if (ClosesQuote(c, mark)) {
       takeMark();
-      if ((FQuoteIndex == 2 || FQuoteIndex == 8) && Fpnt <= Flent && FPFile[Fpnt - 1] == ' ') {
+      if (ClosesWithWord(FQuoteIndex) && Fpnt <= Flent && ByteAt(Fpnt) == ' ') {
         ++Fpnt;
         raw += u' ';
         ++units;
       }
-      FQuoteIndex = FQuoteSkip = 0;
-      FQuoteStr.clear();
+      FQuoteIndex = qgNone;
       continue;
     }
     const bool bs = c == '\\';
     if (bs && AtDelimiter()) {
-      if (FQuoteIndex == 0) {
+      if (FQuoteIndex == qgNone) {
         closed = true;
         break;
       }
@@ -408,12 +414,11 @@ std::u16string TQvBaseRTFReport::ReadKeywordText() {
       continue;
     }
     raw += ByteChar(c);
-    if (FQuoteIndex == 0 && ((bs && AtBreakWord()) || (c == '{' && AtWholeGroup()))) break;
+    if (FQuoteIndex == qgNone && ((bs && AtBreakWord()) || (c == '{' && AtWholeGroup()))) break;
     ++units;
   }
 
-  FQuoteIndex = FQuoteSkip = 0;
-  FQuoteStr.clear();
+  FQuoteIndex = qgNone;
   if (closed) {
     if (ReadTemplateByte() == '\'') {
       ReadTemplateByte();
@@ -424,25 +429,25 @@ std::u16string TQvBaseRTFReport::ReadKeywordText() {
   // Abandoned: the opening delimiter stays as text and the scan resumes
   // right after it.
   Fpnt = afterDelimiter;
-  FCm.WriteText();
+  WriteText();
   return {};
 }
 
-void TQvBaseRTFReport::SkipTemplateGroup() {
+void TQvTemplateReader::SkipTemplateGroup() {
   int32_t depth = 1;
   while (Fpnt <= Flent) {
-    const char b = FPFile[Fpnt - 1];
+    const char b = ByteAt(Fpnt);
     ++Fpnt;
     if (b == '\\') {
       // "\binN " and N data bytes are passed over whole; any other escaped
       // character (an escaped brace above all) does not count.
-      if (Fpnt + 3 <= Flent && (FPFile[Fpnt - 1] | 0x20) == 'b' && (FPFile[Fpnt] | 0x20) == 'i' &&
-          (FPFile[Fpnt + 1] | 0x20) == 'n' &&
-          IsDigitChar(static_cast<unsigned char>(FPFile[Fpnt + 2]))) {
+      if (Fpnt + 3 <= Flent && (ByteAt(Fpnt) | 0x20) == 'b' && (ByteAt(Fpnt + 1) | 0x20) == 'i' &&
+          (ByteAt(Fpnt + 2) | 0x20) == 'n' &&
+          IsAsciiDigit(static_cast<uint8_t>(ByteAt(Fpnt + 3)))) {
         Fpnt += 3;
         int64_t n = 0;
-        while (Fpnt <= Flent && IsDigitChar(static_cast<unsigned char>(FPFile[Fpnt - 1]))) {
-          if (n <= Flent) n = n * 10 + (FPFile[Fpnt - 1] - '0');
+        while (Fpnt <= Flent && IsAsciiDigit(static_cast<uint8_t>(ByteAt(Fpnt)))) {
+          if (n <= Flent) n = n * 10 + (ByteAt(Fpnt) - '0');
           ++Fpnt;
         }
         const int64_t next = static_cast<int64_t>(Fpnt) + 1 + n;
@@ -463,60 +468,66 @@ void TQvBaseRTFReport::SkipTemplateGroup() {
 
 // --- Absorbing a block keyword's paragraph -------------------------------------
 
-std::u16string TQvBaseRTFReport::AbsorbKeywordParagraph() {
-  const int32_t saved = Fpnt;
-  // The cleaning below re-reads bytes the scan has counted already (before
-  // the keyword) or will count again (when nothing is absorbed): only an
-  // absorbed stretch may leave its braces on the skip-count stack.
-  const int32_t savedSkip = FUnicodeSkipCount;
-  const TQvIntStack savedStack = FUcStack;
-  auto restore = [&] {
-    FUnicodeSkipCount = savedSkip;
-    FUcStack = savedStack;
-  };
-  std::u16string text, codes;
+// The cleaning below re-reads bytes the scan has counted already (before the
+// keyword) or will count again (when nothing is absorbed): only an absorbed
+// stretch may leave its braces on the skip-count stack.
+void TQvTemplateReader::RestoreSkipState(const TSkipState& State) {
+  FUnicodeSkipCount = State.Count;
+  FUcStack = State.Stack;
+}
 
-  bool alone = true;
-  if (FLastBoundaryPnt >= 0 && FLastBoundaryPnt < FKwdPnt) {
-    Fpnt = FLastBoundaryPnt;
-    std::u16string before;
-    while (Fpnt < FKwdPnt) {
-      const uint8_t c = ReadTemplateByte();
-      if (Fpnt - 1 >= FKwdPnt) break;
-      before += ByteChar(c);
-    }
-    CleanKeyword(before, text, codes);
-    alone = text.empty();
-    restore();
+std::u16string TQvTemplateReader::AbsorbKeywordParagraph() {
+  const int32_t saved = Fpnt;
+  if (!AloneSinceBoundary()) {
+    Fpnt = saved;
+    return {};
   }
   Fpnt = saved;
-  if (!alone) return {};
-
-  std::u16string after;
-  int32_t parPnt = 0;
-  while (!AtTemplateEnd()) {
-    const uint8_t c = ReadTemplateByte();
-    if (c == '\\') {
-      FillLookAhead();
-      if (LookIs("PAR") && !LookLetter(3) && !LookDigit(3)) {
-        parPnt = Fpnt - 1;
-        break;
-      }
-    }
-    after += ByteChar(c);
-  }
+  const TSkipState skip = SaveSkipState();
+  std::u16string after, text, codes;
+  const int32_t parPnt = FindParagraphMark(after);
   if (parPnt > 0) {
     CleanKeyword(after, text, codes);
     if (text.empty()) {
       FLastBoundaryPnt = parPnt;
       Fpnt = parPnt + 4;
-      if (Fpnt <= Flent && FPFile[Fpnt - 1] == ' ') ++Fpnt;
+      if (Fpnt <= Flent && ByteAt(Fpnt) == ' ') ++Fpnt;
       return after;
     }
-    restore();
+    RestoreSkipState(skip);
   }
   Fpnt = saved;
   return {};
+}
+
+// No visible text between the last boundary and the keyword.
+bool TQvTemplateReader::AloneSinceBoundary() {
+  if (FLastBoundaryPnt < 0 || FLastBoundaryPnt >= FKwdPnt) return true;
+  const TSkipState skip = SaveSkipState();
+  Fpnt = FLastBoundaryPnt;
+  std::u16string before, text, codes;
+  while (Fpnt < FKwdPnt) {
+    const uint8_t c = ReadTemplateByte();
+    if (Fpnt - 1 >= FKwdPnt) break;
+    before += ByteChar(c);
+  }
+  CleanKeyword(before, text, codes);
+  RestoreSkipState(skip);
+  return text.empty();
+}
+
+// From here to the next "\par" (not "\pard" and the like): its position, or
+// 0 when the template ends first; `Between` gets the bytes before it.
+int32_t TQvTemplateReader::FindParagraphMark(std::u16string& Between) {
+  while (!AtTemplateEnd()) {
+    const uint8_t c = ReadTemplateByte();
+    if (c == '\\') {
+      FillLookAhead();
+      if (LookIs("PAR") && !LookLetter(3) && !LookDigit(3)) return Fpnt - 1;
+    }
+    Between += ByteChar(c);
+  }
+  return 0;
 }
 
 }  // namespace rtfreport

@@ -1,8 +1,7 @@
-#include "engine/core/qvbasereport.h"
-
-#include <algorithm>
+#include "engine/report/qvbasereport.h"
 
 #include "engine/expr/qvfunc.h"
+#include "engine/render/number_format.h"
 #include "platform/date_text.h"
 #include "platform/file_system.h"
 #include "platform/locale_settings.h"
@@ -145,12 +144,10 @@ void TQvBaseReport::FreeTemplate() {
   if (!FTmLoaded) return;
   std::string().swap(FPFile);
   FTmLoaded = false;
-  Fpnt = 1;
   Flent = -1;
 }
 
 void TQvBaseReport::LoadTemplate() {
-  Fpnt = 1;
   if (FTmLoaded) return;
   int64_t size = 0;
   if (!FindFileSize(FInFile, size)) throw EIOError(u"Can't read file " + FInFile);
@@ -164,23 +161,11 @@ void TQvBaseReport::LoadTemplate() {
   if (got < size) throw EIOError(u"Can't read report template from file: " + FInFile);
 }
 
-void TQvBaseReport::CopyTemplate(int32_t Index, int32_t Count) {
-  if (Count <= 0 || Index < 0 || Index >= static_cast<int32_t>(FPFile.size())) return;
-  Count = std::min<int32_t>(Count, static_cast<int32_t>(FPFile.size()) - Index);
-  FOutf->WriteBuffer(FPFile.data() + Index, Count);
-}
-
 bool TQvBaseReport::ZeroOut(std::u16string_view S) {
-  return std::none_of(S.begin(), S.end(), [](char16_t c) { return c >= u'1' && c <= u'9'; });
+  return rtfreport::ZeroOut(S);
 }
 
 // --- Output ---------------------------------------------------------------
-
-void TQvBaseReport::WriteOut(std::u16string_view Text) {
-  FOutBuffer.clear();
-  FCodePage->EncodeAppend(Text, FOutBuffer);
-  FOutf->WriteBuffer(FOutBuffer.data(), static_cast<int64_t>(FOutBuffer.size()));
-}
 
 void TQvBaseReport::WriteOutBytes(std::string_view Bytes) {
   FOutf->WriteBuffer(Bytes.data(), static_cast<int64_t>(Bytes.size()));

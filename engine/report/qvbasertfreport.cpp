@@ -1,5 +1,6 @@
-#include "engine/core/qvbasertfreport.h"
+#include "engine/report/qvbasertfreport.h"
 
+#include "engine/template/template_reader.h"
 #include "platform/file_system.h"
 #include "platform/ustring.h"
 
@@ -7,6 +8,12 @@ namespace rtfreport {
 
 TQvBaseRTFReport::TQvBaseRTFReport(TComponent* AOwner) : TQvBaseReport(AOwner) {
   FOutFile = u"outfile.doc";
+}
+
+TQvBaseRTFReport::~TQvBaseRTFReport() = default;
+
+std::u16string TQvBaseRTFReport::DropKeywordSpaces(std::u16string_view Text) const {
+  return rtfreport::DropKeywordSpaces(*this, Text);
 }
 
 std::u16string TQvBaseRTFReport::CreateFileName(const std::u16string& Directory,
@@ -73,13 +80,30 @@ bool TQvBaseRTFReport::IsQuotedLiteral(std::u16string_view S) const {
   return S.substr(1, S.size() - 2).find(S.back()) == std::u16string_view::npos;
 }
 
+// --- Header tables ---------------------------------------------------------------
+
+void TQvBaseRTFReport::BeginHeaderTables() {
+  FTables = std::make_unique<TQvHeaderTables>();
+}
+
+void TQvBaseRTFReport::EndHeaderTables() {
+  FTables.reset();
+}
+
 namespace {
 
-bool IsHeaderTableId(int32_t id) {
-  return id == -17 || id == -18 || id == -19;
+// The insertion points that write a table.
+bool WritesTable(int32_t id) {
+  return id == cmFontTable || id == cmColorTable || id == cmStyleSheet;
 }
 
 }  // namespace
+
+std::string TQvBaseRTFReport::HeaderTableBytes(int32_t id) const {
+  std::string bytes;
+  FTables->WriteTable(id, CodePage(), bytes);
+  return bytes;
+}
 
 void TQvBaseRTFReport::AddOutTab(int32_t id) {
   TQvOutTabRec rec;
@@ -88,32 +112,18 @@ void TQvBaseRTFReport::AddOutTab(int32_t id) {
   }
   rec.n2 = FOutf->Position();
   rec.id = id;
-  if (FDirectOutput && IsHeaderTableId(id)) {
+  if (FDirectOutput && WritesTable(id)) {
     rec.text = HeaderTableBytes(id);
-    FOutf->WriteBuffer(rec.text.data(), static_cast<int64_t>(rec.text.size()));
+    WriteOutBytes(rec.text);
   }
   FOutTab.push_back(std::move(rec));
-}
-
-std::string TQvBaseRTFReport::HeaderTableBytes(int32_t id) {
-  TMemoryStream buffer;
-  TStream* output = FOutf;
-  FOutf = &buffer;
-  try {
-    WriteHeaderTableText(id);
-  } catch (...) {
-    FOutf = output;
-    throw;
-  }
-  FOutf = output;
-  return buffer.Bytes();
 }
 
 void TQvBaseRTFReport::AssembleFinalOutput() {
   if (FDirectOutput) {
     bool unchanged = true;
     for (const TQvOutTabRec& rec : FOutTab) {
-      if (IsHeaderTableId(rec.id) && HeaderTableBytes(rec.id) != rec.text) unchanged = false;
+      if (WritesTable(rec.id) && HeaderTableBytes(rec.id) != rec.text) unchanged = false;
     }
     if (auto* file = dynamic_cast<TFileStream*>(FOutf)) file->Flush();
     if (unchanged) return;
@@ -133,7 +143,7 @@ void TQvBaseRTFReport::AssembleFinalOutput() {
     int64_t count = rec.n2 - rec.n1;
     if (count > 0) FOutf->CopyFrom(tmp, count);
     if (!rec.text.empty()) tmp.Seek(static_cast<int64_t>(rec.text.size()), TSeekOrigin::soCurrent);
-    if (IsHeaderTableId(rec.id)) WriteHeaderTableText(rec.id);
+    if (WritesTable(rec.id)) WriteOutBytes(HeaderTableBytes(rec.id));
   }
   if (auto* file = dynamic_cast<TFileStream*>(FOutf)) file->Flush();
 }

@@ -4,26 +4,24 @@
 #include <array>
 #include <cstring>
 
-#include "engine/core/vudoro.h"
+#include "engine/core/little_endian.h"
 #include "engine/expr/qvfunc.h"
+#include "engine/report/vudoro.h"
 
 namespace rtfreport {
 
 namespace {
 
 void WriteInt32(TStream& stream, int32_t value) {
-  std::array<uint8_t, 4> bytes;
-  for (int i = 0; i < 4; ++i)
-    bytes[i] = static_cast<uint8_t>(static_cast<uint32_t>(value) >> (8 * i));
+  std::array<char, 4> bytes;
+  PutInt32LE(bytes.data(), value);
   stream.WriteBuffer(bytes.data(), 4);
 }
 
 bool ReadInt32(TStream& stream, int32_t& value) {
-  std::array<uint8_t, 4> bytes;
+  std::array<char, 4> bytes;
   if (stream.Read(bytes.data(), 4) != 4) return false;
-  uint32_t u = 0;
-  for (int i = 0; i < 4; ++i) u |= static_cast<uint32_t>(bytes[i]) << (8 * i);
-  value = static_cast<int32_t>(u);
+  value = GetInt32LE(bytes.data());
   return true;
 }
 

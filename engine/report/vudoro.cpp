@@ -1,10 +1,12 @@
-#include "engine/core/vudoro.h"
+#include "engine/report/vudoro.h"
 
 #include "engine/expr/builtin_table.h"
-#include "engine/expr/expr_evaluator.h"
 #include "engine/expr/qvfunc.h"
-#include "engine/render/value_writer.h"
+#include "engine/template/check_template.h"
+#include "engine/template/compile_pass.h"
+#include "engine/template/execute_pass.h"
 #include "engine/template/template_position.h"
+#include "engine/template/template_reader.h"
 #include "platform/file_system.h"
 #include "platform/ustring.h"
 
@@ -95,7 +97,6 @@ void VUdORO::PrepareRun(std::span<TDataSet* const> DataSets) {
   FExecute = true;
   FScs = std::make_unique<TQvScans>(this, FManageResult);
   FManageResult = false;
-  FiifNumber = 0;
   FInDList = std::make_unique<TStringList>();
   FInDListOneCharExists = false;
   FDFiles.assign(DataSets.begin(), DataSets.end());
@@ -120,62 +121,36 @@ int32_t VUdORO::AliasIndex(std::u16string_view Alias) const {
   return value.empty() ? -1 : StrToInt(value);
 }
 
+bool VUdORO::InTable() const {
+  if (FExecutor) return FExecutor->InTable();
+  return FReader && FReader->InTable();
+}
+
 // --- One run --------------------------------------------------------------------
 
 void VUdORO::Run() {
-  FLangText = IntToStr(FLang);
   DetachOutput();
-  FLastBoundaryPnt = -1;
-  FKwdPnt = -1;
-  FErrKwdPnt = -1;
   FOutTab.clear();
   try {
-    BeginTemplateRead();
-    LoadTemplate();
-    if (Flent < 5 || FPFile.compare(0, 5, "{\\rtf") != 0) {
-      if (!FTmLoaded) std::string().swap(FPFile);
-      throw EBadRtfFormat(u"Template is not RTF file.");
-    }
-    const bool report = FRunMode == TRunMode::rmReport;
-    // Only a regular file is deleted: an output such as /dev/null or a pipe
-    // is written to, never removed.
-    int64_t oldSize = 0;
-    if (report && !FUseStream && FindFileSize(FOutFile, oldSize)) DeleteFile(FOutFile);
-    FCm.OpenCommandStream();
-    FCm.WriteStart();
-    CompilePass();
-    FCm.WriteEnd();
-    CheckNesting();
-    if (!report) {
-      if (FRunMode == TRunMode::rmDump) {
-        FDump = FCm.Dump([this](int32_t id) -> std::u16string {
-          if (id < 0) {
-            const TQVBaseFunctionIDs* row = BuiltInRow(id);
-            return row != nullptr ? row->name : u"";
-          }
-          const TQvUDFList* list = UDFList();
-          return list != nullptr && id < list->Count() ? list->Functions().Items(id).Name() : u"";
-        });
-      } else {
-        CollectMissingNames();
-      }
-      CleanUpRun();
-      return;
-    }
-    FInTable = false;
-    // A report going to a new file is written in place: no temporary copy
-    // of the body to write, copy and delete.
-    FDirectOutput = !FUseStream && !FileExists(FOutFile);
-    if (FDirectOutput) {
-      OpenFinalOutput();
+    BeginHeaderTables();
+    if (FRunMode == TRunMode::rmEval) {
+      RunEvaluation();
     } else {
-      OpenTempOutput();
-      UseTempOutput();
+      LoadAndCheckTemplate();
+      const bool report = FRunMode == TRunMode::rmReport;
+      // Only a regular file is deleted: an output such as /dev/null or a pipe
+      // is written to, never removed.
+      int64_t oldSize = 0;
+      if (report && !FUseStream && FindFileSize(FOutFile, oldSize)) DeleteFile(FOutFile);
+      CompilePass();
+      if (report) {
+        OpenOutput();
+        ExecutePass();
+        AssembleFinalOutput();
+      } else {
+        FinishCompileOnly();
+      }
     }
-    FCm.RewindCommandStream();
-    Fpnt = 0;
-    ExecutePass();
-    AssembleFinalOutput();
   } catch (...) {
     // A report that failed while being assembled is not left behind half
     // written under the output's name.
@@ -188,34 +163,99 @@ void VUdORO::Run() {
   CleanUpRun();
 }
 
+void VUdORO::LoadAndCheckTemplate() {
+  LoadTemplate();
+  if (Flent < 5 || FPFile.compare(0, 5, "{\\rtf") != 0) {
+    if (!FTmLoaded) std::string().swap(FPFile);
+    throw EBadRtfFormat(u"Template is not RTF file.");
+  }
+}
+
+void VUdORO::CompilePass() {
+  FCm.OpenCommandStream();
+  FReader = std::make_unique<TQvTemplateReader>(*this, TemplateBytes(), FCm, HeaderTables());
+  FCompiler = std::make_unique<TQvCompiler>(*this, FCm, *FScs, FReader.get());
+  FCm.WriteStart(FReader->Position());
+  FCompiler->CompilePass();
+  FCm.WriteEnd(FReader->Position());
+  FCompiler->CheckNesting();
+}
+
+// A report going to a new file is written in place: no temporary copy of
+// the body to write, copy and delete.
+void VUdORO::OpenOutput() {
+  FDirectOutput = !FUseStream && !FileExists(FOutFile);
+  if (FDirectOutput) {
+    OpenFinalOutput();
+  } else {
+    OpenTempOutput();
+    UseTempOutput();
+  }
+}
+
+void VUdORO::ExecutePass() {
+  FExecutor =
+      std::make_unique<TQvExecutor>(*this, FCm, TemplateBytes(), *FScs, FManageResult, *FOutf,
+                                    TQvScanEvents{FOnScanBefore, FOnScanRecord, FOnScanEof});
+  FExecutor->SetOnInsertionPoint([this](int32_t id) { AddOutTab(id); });
+  FExecutor->ExecutePass();
+}
+
+std::u16string VUdORO::FunctionName(int32_t Id) const {
+  if (Id < 0) {
+    const TQVBaseFunctionIDs* row = BuiltInRow(Id);
+    return row != nullptr ? row->name : u"";
+  }
+  const TQvUDFList* list = UDFList();
+  return list != nullptr && Id < list->Count() ? list->Functions().Items(Id).Name() : u"";
+}
+
+void VUdORO::FinishCompileOnly() {
+  if (FRunMode == TRunMode::rmDump)
+    FDump = FCm.Dump([this](int32_t id) { return FunctionName(id); });
+  else
+    FMissing = CollectMissingNames(FCm, *this, FCompiler->MissedFunctions());
+}
+
+// One keyword compiled on its own and run as a report runs it; what it
+// would print goes nowhere.
+void VUdORO::RunEvaluation() {
+  FCm.OpenCommandStream();
+  FCompiler = std::make_unique<TQvCompiler>(*this, FCm, *FScs, nullptr);
+  FCm.WriteStart(0);
+  FCompiler->CompileStandalone(*FEvalText);
+  FCm.WriteEnd(0);
+  TMemoryStream nowhere;
+  FExecutor =
+      std::make_unique<TQvExecutor>(*this, FCm, std::string_view(), *FScs, FManageResult, nowhere,
+                                    TQvScanEvents{FOnScanBefore, FOnScanRecord, FOnScanEof});
+  FExecutor->EvaluateStandalone(*FEvalText, *FEvalUse);
+  FExecutor.reset();
+}
+
 void VUdORO::RecordErrorPosition() {
   FLastErrPosition = 0;
   FLastErrContext.clear();
-  if (FErrKwdPnt < 1 || FErrKwdPnt > static_cast<int32_t>(FPFile.size())) return;
-  FLastErrPosition = FErrKwdPnt;
-  FLastErrContext = DescribeTemplatePosition(FPFile, FErrKwdPnt, CodePage());
+  const int32_t at = FExecutor   ? FExecutor->KeywordPosition()
+                     : FCompiler ? FCompiler->KeywordPosition()
+                                 : -1;
+  if (at < 1 || at > static_cast<int32_t>(FPFile.size())) return;
+  FLastErrPosition = at;
+  FLastErrContext = DescribeTemplatePosition(FPFile, at, CodePage());
 }
 
 void VUdORO::CleanUpRun() {
+  FExecutor.reset();
+  FCompiler.reset();
+  FReader.reset();
   FScs.reset();
-  FEvaluator.reset();
-  FValueWriter.reset();
-  FPrintVar.reset();
-  FStack.clear();
-  FArgs.clear();
-  FActiveIif.clear();
-  FLastAlias.clear();
-  FLastAliasIndex = -1;
-  FResolvedFields.clear();
   CloseTempOutput();
   CloseFinalOutput();
   FCm.CloseCommandStream();
   if (!FTmLoaded) std::string().swap(FPFile);
-  EndTemplateRead();
-  FErrKwdPnt = -1;
+  EndHeaderTables();
   FOutTab.clear();
   FDirectOutput = false;
-  FInTable = false;
   FExecute = false;
   FInDList.reset();
   FInDListOneCharExists = false;
@@ -224,7 +264,7 @@ void VUdORO::CleanUpRun() {
 
 // --- Compiling without running ----------------------------------------------------
 
-void VUdORO::RunCompileOnly(std::span<TDataSet* const> DataSets, TRunMode Mode) {
+void VUdORO::RunMode(std::span<TDataSet* const> DataSets, TRunMode Mode) {
   FRunMode = Mode;
   try {
     FUseStream = false;
@@ -238,14 +278,29 @@ void VUdORO::RunCompileOnly(std::span<TDataSet* const> DataSets, TRunMode Mode) 
 
 std::string VUdORO::CompileDump(std::span<TDataSet* const> DataSets) {
   FDump.clear();
-  RunCompileOnly(DataSets, TRunMode::rmDump);
+  RunMode(DataSets, TRunMode::rmDump);
   return std::move(FDump);
 }
 
 std::vector<TQvMissingName> VUdORO::CheckTemplate(std::span<TDataSet* const> DataSets) {
   FMissing.clear();
-  RunCompileOnly(DataSets, TRunMode::rmCheck);
+  RunMode(DataSets, TRunMode::rmCheck);
   return std::move(FMissing);
+}
+
+void VUdORO::EvaluateKeyword(std::span<TDataSet* const> DataSets, const std::u16string& Text,
+                             const std::function<void(const TQvUDFArg& Value)>& Use) {
+  FEvalText = &Text;
+  FEvalUse = &Use;
+  try {
+    RunMode(DataSets, TRunMode::rmEval);
+  } catch (...) {
+    FEvalText = nullptr;
+    FEvalUse = nullptr;
+    throw;
+  }
+  FEvalText = nullptr;
+  FEvalUse = nullptr;
 }
 
 // --- Shell result codes -----------------------------------------------------------

@@ -1,0 +1,67 @@
+// The payloads of the command records, as the compile pass writes them and
+// the execution pass reads them back (layout: command_ids.h).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "engine/core/conscom.h"
+
+namespace rtfreport {
+
+enum TQvRcTypes : uint8_t { rcdata = 0, rcsimple = 1, rcnottext = 2 };
+
+// The value part of value, field and expression-start records.
+struct TQvRowContent {
+  std::u16string stestf;  // the keyword as typed, both delimiters included
+  std::u16string Dalias;  // upper-case dataset alias of a field reference
+  std::u16string Field;   // variable name, constant text, field name or call text
+  std::u16string sout;    // control words written around the value
+  int32_t NField = -1;    // resolved field index, or the outer function id
+  TQvFieldFormat fmt;
+  TQvRcTypes ftype = rcsimple;
+  TQvRcTypes DefinedType = rcsimple;
+  bool Defined = false;
+};
+
+// The same payload read without copying its texts: views into the stream's
+// string pool, valid until the stream is closed or reopened. The execution
+// pass reads every printed value this way.
+struct TQvRowContentView {
+  std::u16string_view stestf;
+  std::u16string_view Dalias;
+  std::u16string_view Field;
+  std::u16string_view sout;
+  int32_t NField = -1;
+  TQvFieldFormat fmt;
+  TQvRcTypes ftype = rcsimple;
+  TQvRcTypes DefinedType = rcsimple;
+  bool Defined = false;
+};
+
+// Payload of the scan and branch records. The texts are views into the
+// stream's string pool: valid until the stream is closed or reopened.
+struct TQvBlockCommand {
+  std::u16string_view KeywordCodes;
+  std::u16string_view TrailingCodes;
+  int16_t BlockNumber = 0;
+  bool ElsePart = false;  // cmBranch only
+};
+
+struct TQvExprStartCommand {
+  TQvRowContent Content;
+  bool Print = false;
+  bool Condition = false;
+  int16_t BlockNumber = 0;
+};
+
+struct TQvApplyCommand {
+  int32_t FunctionId = 0;
+  int32_t ArgCount = 0;
+  int32_t IifNumber = 0;
+  int32_t ArgPosition = 0;
+  int32_t EnclosingFunction = 0;
+};
+
+}  // namespace rtfreport

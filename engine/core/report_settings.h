@@ -1,0 +1,85 @@
+// What the layers below the report read from the report that runs them: its
+// settings (locale, code page, options, language, the True/False texts), its
+// quote tests, its variables, its function list, the datasets of the run in
+// progress and the string pool of the template being compiled or run.
+//
+// The report component implements this; the expression evaluator, the
+// renderers, the template reader and the passes hold a reference to it and
+// never to the component itself, so none of them depends on the layer that
+// orchestrates a run.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "engine/core/conscom.h"
+#include "platform/codepage.h"
+#include "platform/format_settings.h"
+
+namespace rtfreport {
+
+class TDataSet;
+class TObject;
+class TQvCommandStream;
+class TQvVarList;
+class TQvUDFList;  // user-defined functions: known only by pointer here
+
+class TQvReportSettings {
+ public:
+  TQvReportSettings() = default;
+  TQvReportSettings(const TQvReportSettings&) = delete;
+  TQvReportSettings& operator=(const TQvReportSettings&) = delete;
+
+  // --- Settings -------------------------------------------------------------
+  // The locale numbers and dates are shown in.
+  virtual const TFormatSettings& FormatSettings() const = 0;
+  // The single-byte code page of the template and the output.
+  virtual const TCodePage& CodePage() const = 0;
+  virtual VUdOROOptions Options() const = 0;
+  virtual uint16_t Lang() const = 0;
+  virtual uint8_t Charset() const = 0;
+  virtual bool UnicodeByDefault() const = 0;
+  virtual const std::u16string& TrueValue() const = 0;
+  virtual const std::u16string& FalseValue() const = 0;
+  virtual char16_t DecimalRSeparator() const = 0;
+  virtual char16_t DecimalRTerminator() const = 0;
+
+  // --- Quoted strings inside keywords -----------------------------------------
+  // Which characters open one, which closes what, and whether a whole text
+  // is one quoted literal.
+  virtual bool IsQuoteChar(char16_t Ch) const = 0;
+  virtual bool IsClosingQuote(char16_t OpenCh, char16_t Ch) const = 0;
+  virtual bool IsQuotedLiteral(std::u16string_view S) const = 0;
+
+  // --- Report variables -------------------------------------------------------
+  virtual TQvVarList& VarList() = 0;
+  virtual const TQvVarList& VarList() const = 0;
+  // 1-based number of the first line named `ident`; 0 if none.
+  virtual int GetVarNumber(std::u16string_view ident) const = 0;
+  // EIOError when a variable of that name exists.
+  virtual void CreateVar(const std::u16string& Name, const std::u16string& Value) = 0;
+  virtual void CreateVar(const std::u16string& Name, long double Value) = 0;
+
+  // --- Functions and datasets -------------------------------------------------
+  // The report as the sender that function handlers and events receive.
+  virtual TObject* ReportObject() = 0;
+  // The report's user-defined functions; null when it has none.
+  virtual TQvUDFList* UDFList() const = 0;
+  // Dataset position that an alias names, or -1; and the datasets of the run
+  // in progress by position (none between runs).
+  virtual int32_t AliasIndex(std::u16string_view Alias) const = 0;
+  virtual int32_t DataSetCount() const = 0;
+  virtual TDataSet* DataSetAt(int32_t Index) const = 0;
+
+  // --- The template being compiled or run ---------------------------------------
+  // Its command stream, whose string pool also holds what format functions
+  // keep (an FDTM picture).
+  virtual TQvCommandStream& CommandStream() = 0;
+  virtual const TQvCommandStream& CommandStream() const = 0;
+
+ protected:
+  ~TQvReportSettings() = default;
+};
+
+}  // namespace rtfreport

@@ -1,0 +1,156 @@
+// VUdORO, the report component applications use: the three run entry points,
+// the run-wide bookkeeping around them (success flag, last error, locked
+// dataset controls, aliases), and the order of one report run: template
+// reader, compile pass, execution pass, final assembly.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "engine/expr/expr_argument.h"
+#include "engine/report/qvbasertfreport.h"
+#include "engine/template/missing_name.h"
+#include "engine/template/qvscans.h"
+#include "platform/dataset.h"
+
+namespace rtfreport {
+
+using arrdataset = std::vector<TDataSet*>;
+
+class TQvTemplateReader;
+class TQvCompiler;
+class TQvExecutor;
+
+class VUdORO : public TQvBaseRTFReport {
+ public:
+  explicit VUdORO(TComponent* AOwner = nullptr);
+  ~VUdORO() override;
+  const char16_t* ClassName() const override { return u"VUdORO"; }
+
+  // Writes the report to OutFile.
+  virtual void Execute(std::span<TDataSet* const> DataSets);
+  // As Execute, then has the desktop shell open the report.
+  virtual void ExecuteOpen(std::span<TDataSet* const> DataSets, int ShowCmd);
+  // Writes the report into the caller's stream (left positioned at 0).
+  virtual void ExecuteStream(std::span<TDataSet* const> DataSets, TStream& Stream);
+
+  bool DisableControls() const { return FDisableControls; }
+  void SetDisableControls(bool value) {
+    if (value != FDisableControls) FDisableControls = value;
+  }
+  bool ExecuteSuccessful() const { return FExecuteSuccessful; }
+  const std::u16string& LastErrMsg() const { return FLastErrMsg; }
+  // Where the keyword that made the last run fail stands in the template:
+  // the 1-based position of its opening delimiter (0 when the failure had
+  // no keyword), and that position described for people ("paragraph 12:
+  // …Dear \Customer.Nmae\, thank you…"; empty when 0). Both are reset at
+  // the start of every run, like LastErrMsg.
+  int32_t LastErrPosition() const { return FLastErrPosition; }
+  std::u16string LastErrContext() const { return FLastErrContext; }
+
+  int32_t AliasIndex(std::u16string_view Alias) const override;
+  // The datasets of the run in progress, by position (none between runs).
+  int32_t DataSetCount() const override { return static_cast<int32_t>(FDFiles.size()); }
+  TDataSet* DataSetAt(int32_t Index) const override {
+    return Index >= 0 && Index < DataSetCount() ? FDFiles[Index] : nullptr;
+  }
+  bool InTable() const override;
+
+  // --- Scan events ---
+  // Before a scan positions its first record (a handler may select rows).
+  const TQvScanEvent& OnScanBefore() const { return FOnScanBefore; }
+  void SetOnScanBefore(TQvScanEvent fn) { FOnScanBefore = std::move(fn); }
+  // Each time a record is about to be written.
+  const TQvScanEvent& OnScanRecord() const { return FOnScanRecord; }
+  void SetOnScanRecord(TQvScanEvent fn) { FOnScanRecord = std::move(fn); }
+  // When a scan ends, or is left out under noeof.
+  const TQvScanEvent& OnScanEof() const { return FOnScanEof; }
+  void SetOnScanEof(TQvScanEvent fn) { FOnScanEof = std::move(fn); }
+
+  // The block list of the run in progress (null between runs) and the value
+  // of the last evaluated condition.
+  TQvScans* Scans() const { return FScs.get(); }
+  bool ManageResult() const { return FManageResult; }
+
+  // Compiles the template without executing it and returns the command
+  // stream's dump. Errors are raised and recorded as a run records them;
+  // nothing is written and OnFinished is not called.
+  std::string CompileDump(std::span<TDataSet* const> DataSets);
+  // Compiles the template without executing it and lists the variables,
+  // dataset fields and functions it names that the report's variables, the
+  // datasets and the functions do not provide (each once, at its first
+  // place). Errors are raised and recorded as a run records them.
+  std::vector<TQvMissingName> CheckTemplate(std::span<TDataSet* const> DataSets);
+  // Evaluates one keyword text (what could stand between the delimiters,
+  // cleaned) against the report's variables and the current records of
+  // `DataSets`, compiled and run as a report would run it, and hands the
+  // value to `Use` while it exists. A format function around it is parsed
+  // but not applied. Errors are raised and recorded as a run records them.
+  void EvaluateKeyword(std::span<TDataSet* const> DataSets, const std::u16string& Text,
+                       const std::function<void(const TQvUDFArg& Value)>& Use);
+
+  // Published properties and the binary "VarDataTypes", for the stored form.
+  void DefineProperties(TFiler& Filer) override;
+
+  // The message for a shell result code of 32 or less.
+  static std::u16string ShellErrorText(int Code);
+
+ protected:
+  // One run, both passes; called only by PrepareRun.
+  virtual void Run();
+  // Pass 1: the template into commands.
+  virtual void CompilePass();
+  // Pass 2: the commands into the current output.
+  virtual void ExecutePass();
+
+  arrdataset FDFiles;
+
+ private:
+  // The entry protocol shared by the three entry points; `after` runs
+  // between the run and OnFinished (ExecuteOpen's shell call).
+  void Enter(std::span<TDataSet* const> DataSets, const std::function<void()>& after);
+  void PrepareRun(std::span<TDataSet* const> DataSets);
+  void SaveControlStates(std::span<TDataSet* const> DataSets);
+  void RestoreControlStates(std::span<TDataSet* const> DataSets);
+  // The steps of Run.
+  void LoadAndCheckTemplate();
+  void OpenOutput();
+  void FinishCompileOnly();
+  void CleanUpRun();
+  // Takes the failing keyword's position while the template is still there.
+  void RecordErrorPosition();
+
+  // How far Run goes: a report, the dump of the compiled stream, the check
+  // for names nothing provides, or one keyword evaluated.
+  enum class TRunMode { rmReport, rmDump, rmCheck, rmEval };
+  void RunMode(std::span<TDataSet* const> DataSets, TRunMode Mode);
+  void RunEvaluation();
+  std::u16string FunctionName(int32_t Id) const;
+
+  TQvScanEvent FOnScanBefore;
+  TQvScanEvent FOnScanRecord;
+  TQvScanEvent FOnScanEof;
+  std::unique_ptr<TQvScans> FScs;
+  bool FManageResult = false;
+  // The run's passes, while it runs.
+  std::unique_ptr<TQvTemplateReader> FReader;
+  std::unique_ptr<TQvCompiler> FCompiler;
+  std::unique_ptr<TQvExecutor> FExecutor;
+  TRunMode FRunMode = TRunMode::rmReport;
+  std::string FDump;
+  std::vector<TQvMissingName> FMissing;
+  const std::u16string* FEvalText = nullptr;
+  const std::function<void(const TQvUDFArg&)>* FEvalUse = nullptr;
+  bool FDisableControls = true;
+  TQvControlStatus FControlStatus;
+  bool FExecuteSuccessful = false;
+  std::u16string FLastErrMsg = u"No errors.";
+  int32_t FLastErrPosition = 0;
+  std::u16string FLastErrContext;
+};
+
+}  // namespace rtfreport

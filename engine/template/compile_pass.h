@@ -1,0 +1,121 @@
+// Pass 1: the template into the command stream. The template reader writes
+// the text, table, group and header-table commands on its way from one
+// keyword to the next; each keyword is classified and compiled here (values,
+// calls and expressions as postfix expression blocks, block keywords with
+// their nesting checks and block list entries).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/core/command_stream.h"
+#include "engine/core/report_settings.h"
+#include "engine/expr/expression_parser.h"
+#include "engine/template/missing_name.h"
+#include "engine/template/qvscans.h"
+
+namespace rtfreport {
+
+class TQvTemplateReader;
+
+class TQvCompiler {
+ public:
+  // Compiles the keywords `Reader` hands over (none: only CompileStandalone)
+  // into `Stream`, opening and closing blocks in `Scans`.
+  TQvCompiler(TQvReportSettings& Settings, TQvCommandStream& Stream, TQvScans& Scans,
+              TQvTemplateReader* Reader);
+  TQvCompiler(const TQvCompiler&) = delete;
+  TQvCompiler& operator=(const TQvCompiler&) = delete;
+
+  // Every keyword up to the template's end into its commands.
+  void CompilePass();
+  // Raises the nesting errors for a block left open at the template's end.
+  void CheckNesting() const;
+  // One keyword text outside a template, as it would stand between the
+  // delimiters (cleaned): a value command, or an expression block printed
+  // as a function keyword's. There are no blocks outside a template, so
+  // IF(...) is the function IF. A format function is parsed and kept.
+  // Raises the keyword's errors, EIllegalFunctionUse "Function not found: "
+  // for an unknown function, and Exception "Not an expression: " for text.
+  void CompileStandalone(const std::u16string& Text);
+
+  // The keyword's classification code (TQvKeywordCode); may rewrite Text
+  // (format function removed, operand token) and fills Format.
+  int32_t ClassifyKeyword(std::u16string& Text, TQvFieldFormat& Format) const;
+  // The same for a text that is no block keyword: a value, a call or an
+  // expression (or kcText).
+  int32_t ClassifyValue(std::u16string& Text, TQvFieldFormat& Format) const;
+
+  // The opening delimiter of the keyword being compiled; -1 between
+  // keywords. A failing run reports it.
+  int32_t KeywordPosition() const { return FErrKwdPnt; }
+  // Function keywords naming no known function, with their places.
+  const std::vector<TQvMissingName>& MissedFunctions() const { return FMissedFunctions; }
+  const TQvExprParser& Parser() const { return FParser; }
+
+ private:
+  int32_t Pos() const;
+  void CompileKeyword(const std::u16string& Raw, const std::u16string& Keyword,
+                      const std::u16string& Codes);
+  void CompileValue(int32_t Code, const std::u16string& Raw, const std::u16string& Token,
+                    const std::u16string& Codes, const TQvFieldFormat& Format);
+  void CompileFunctionKeyword(int32_t Code, const std::u16string& Text, const std::u16string& Codes,
+                              const TQvFieldFormat& Format);
+
+  // --- Expression blocks (compile_expression.cpp) ---
+  // One expression block for a call text (or an expression when
+  // `Rewrite`): cmExprStart, the arguments in postfix order, cmExprEnd.
+  // False when the text names no known function.
+  bool CompileExpressionBlock(const std::u16string& Text, bool Rewrite, const std::u16string& Codes,
+                              const TQvFieldFormat& Format, bool Print, bool Condition);
+  void CompileArguments(int32_t FunctionId, const std::vector<std::u16string>& Args,
+                        int32_t EnclosingIif, int32_t Position, int32_t EnclosingFunction);
+  // A condition block (IF, ELSIF, while) for the call text `Condition`.
+  void CompileCondition(const std::u16string& Condition);
+  // The call text of an expression, rewritten into nested calls; a call
+  // text as it is.
+  std::u16string CallText(const std::u16string& Text, bool Rewrite) const;
+
+  // --- Block keywords (compile_blocks.cpp) ---
+  void CompileBranchKeyword(int32_t Code, const std::u16string& Keyword,
+                            const std::u16string& Codes);
+  // The checks every branch keyword passes first; its condition (IF and
+  // ELSIF) or empty.
+  std::u16string CheckBranchKeyword(int32_t Code, const std::u16string& Keyword) const;
+  void CompileIf(const std::u16string& Condition, const std::u16string& Codes);
+  void CompileElse(const std::u16string& Codes);
+  void CompileElsIf(const std::u16string& Condition, const std::u16string& Codes);
+  void CompileEndIf(const std::u16string& Codes);
+  void CompileScanKeyword(int32_t Code, const std::u16string& Keyword, const std::u16string& Codes);
+  void CompileScan(const std::vector<std::u16string>& Parts, const std::u16string& Keyword,
+                   const std::u16string& Codes);
+  void CompileScanEntry(const std::vector<std::u16string>& Parts, const std::u16string& Keyword,
+                        const std::u16string& Codes);
+  void CompileScanFooter(const std::vector<std::u16string>& Parts, const std::u16string& Keyword,
+                         const std::u16string& Codes);
+  void CompileEndScan(const std::vector<std::u16string>& Parts, const std::u16string& Keyword,
+                      const std::u16string& Codes);
+  // The cmNextRecord that ends one repetition, and a while scan's condition.
+  void CompileNextRecord(const TQvScanInfo& Scan);
+  // The side-effect functions among a scan keyword's parts.
+  void CompileSideEffects(const std::vector<std::u16string>& Parts, size_t From,
+                          const std::u16string& Keyword);
+  void CheckSideEffectArguments(int32_t FunctionId, const std::vector<std::u16string>& Args,
+                                const std::u16string& Part) const;
+  // The paragraph a block keyword stands alone in, taken away; its codes.
+  std::u16string Absorb();
+  void MarkBoundary();
+
+  TQvReportSettings& FSettings;
+  TQvCommandStream& FCm;
+  TQvScans& FScs;
+  TQvTemplateReader* FReader;
+  TQvExprParser FParser;
+  // IIF calls compiled so far: each gets the next number.
+  int32_t FiifNumber = 0;
+  int32_t FErrKwdPnt = -1;
+  std::vector<TQvMissingName> FMissedFunctions;
+};
+
+}  // namespace rtfreport

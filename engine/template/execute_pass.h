@@ -1,0 +1,165 @@
+// Pass 2: the command stream into the report. Template text is copied,
+// values printed, expression blocks evaluated (evaluate_block.cpp); scan
+// blocks repeat and branches are taken or passed over (execute_blocks.cpp)
+// with their braces kept balanced (brace_balance.cpp).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/command_cursor.h"
+#include "engine/core/qvvariables.h"
+#include "engine/core/report_settings.h"
+#include "engine/expr/expr_argument.h"
+#include "engine/expr/expr_evaluator.h"
+#include "engine/render/value_writer.h"
+#include "engine/template/qvscans.h"
+
+namespace rtfreport {
+
+class TStream;
+
+// The scan events of the report, called as the blocks run.
+struct TQvScanEvents {
+  const TQvScanEvent& Before;  // before a scan positions its first record
+  const TQvScanEvent& Record;  // each time a record is about to be written
+  const TQvScanEvent& Eof;     // when a scan ends, or is left out under noeof
+};
+
+class TQvExecutor {
+ public:
+  // Runs `Stream` (compiled from `Template`) into `Out`; `Scans` holds its
+  // blocks, `ManageResult` receives every condition's value.
+  TQvExecutor(TQvReportSettings& Settings, TQvCommandStream& Stream, std::string_view Template,
+              TQvScans& Scans, bool& ManageResult, TStream& Out, TQvScanEvents Events);
+  TQvExecutor(const TQvExecutor&) = delete;
+  TQvExecutor& operator=(const TQvExecutor&) = delete;
+  ~TQvExecutor();
+
+  // Called at each header-table command and, with 0, at the end: where the
+  // final assembly puts the tables.
+  void SetOnInsertionPoint(std::function<void(int32_t Id)> Fn) {
+    FOnInsertionPoint = std::move(Fn);
+  }
+
+  // Every command up to cmEnd.
+  void ExecutePass();
+  // A stream that CompileStandalone made: its one value or expression,
+  // handed to `Use` while it exists (it is freed afterwards).
+  void EvaluateStandalone(const std::u16string& Text,
+                          const std::function<void(const TQvUDFArg& Value)>& Use);
+
+  // The keyword whose commands are running (its opening delimiter); -1
+  // between keywords. A failing run reports it.
+  int32_t KeywordPosition() const { return FErrKwdPnt; }
+  bool InTable() const { return FInTable; }
+
+ private:
+  void ExecuteCommand(int32_t Id);
+  void CopyTemplate(int32_t Index, int32_t Count);
+  void WriteOut(std::u16string_view Text);
+  void WriteOutBytes(std::string_view Bytes);
+
+  // --- Values ---
+  void PrintVariable();
+  void PrintConstant(int32_t Id);
+  void PrintField();
+  // Reads a field record and resolves it once (patching the record); the
+  // field's dataset, or null when the field does not exist. A record met
+  // again in the same run is taken from FResolvedFields.
+  TDataSet* ResolveFieldCommand();
+  TDataSet* ReadFieldCommand();
+  int32_t CachedAliasIndex(std::u16string_view Alias);
+
+  // --- Expression blocks (evaluate_block.cpp) ---
+  void EvaluateBlock();
+  // A block passed over by a scan that is left out: only prepared.
+  void SkipEvaluateBlock();
+  void PrintResult(const TQvExprStartCommand& Head, int32_t LastId, const TQvUDFArg& Result);
+  // The argument object of the operand record whose header was just read;
+  // preparing, the placeholder a passed-over branch leaves.
+  TQvUDFArg ReadOperand(int32_t Id, bool Prepare, const std::u16string& Expr);
+  // Runs the rest of the block whose start was just read; the value of its
+  // outermost call, and that call's id in `LastId`.
+  TQvUDFArg RunBlock(const std::u16string& Expr, int32_t& LastId);
+  // Applies the cmApply just read; true when an IIF passed over the rest of
+  // the block.
+  bool Apply(const TQvApplyCommand& Cmd, const std::u16string& Expr, TQvUDFArg& Result);
+  // Walks forward preparing instead of evaluating: operands become
+  // placeholders, built-in calls only create and reset the variables they
+  // need. Stops after the cmApply of IIF marker `Marker` of IIF `Iif` (never
+  // for Marker 0), or after cmExprEnd: then true.
+  bool PrepareForward(const std::u16string& Expr, int32_t Marker, int32_t Iif);
+  // Takes the last `ArgCount` operands off the stack into FArgs.
+  void TakeArguments(int32_t ArgCount);
+
+  // --- Blocks (execute_blocks.cpp) ---
+  void StartScan();
+  void EnterScanRecord(TQvScanInfo& Info, const TQvBlockCommand& Cmd);
+  void EndRepetition();
+  void RepeatScan(TQvScanInfo& Info);
+  void StartBranch();
+  void EndBranch();
+  // From a block's start command (just read) to its own end command; the
+  // walk stops with that end command read.
+  bool WalkToBlockEnd(bool Scan, TQvBlockCommand& Cmd);
+  void LeaveScanOut(TQvScanInfo& Info);
+  void LeaveBranchOut(TQvScanInfo& Info);
+  void FireScanEvent(const TQvScanEvent& Event);
+
+  // --- Braces (brace_balance.cpp) ---
+  // EmptyBalance and, for scans, FullBalance of the block whose start
+  // command begins at StartOffset.
+  void ComputeBalances(TQvScanInfo& Info, int32_t StartOffset, bool IsScan);
+  std::u16string EmptyBalanceOf(int32_t StartOffset, bool IsScan);
+  int32_t FullBalanceOf(const TQvScanInfo& Info);
+  void SkipNestedScan(TQvCommandCursor& Cursor, std::u16string& Braces);
+  // The braces a record that is not a block record contributes (read with
+  // `Cursor`); false for block records, left unread.
+  bool AppendRecordBraces(TQvCommandCursor& Cursor, int32_t Id, std::u16string& Braces);
+
+  TQvReportSettings& FSettings;
+  TQvCommandStream& FCmStream;
+  TQvCommandCursor FCm;
+  std::string_view FPFile;
+  TQvScans& FScs;
+  bool& FManageResult;
+  TStream* FOut;
+  TQvScanEvents FEvents;
+  std::function<void(int32_t)> FOnInsertionPoint;
+  bool FInTable = false;
+  int32_t FErrKwdPnt = -1;
+
+  // State reused from command to command so that the common case allocates
+  // nothing.
+  TQvValueWriter FValueWriter;
+  TQvExprEvaluator FEvaluator;
+  TQvExprStartCommand FExprCmd;
+  TQvRowContent FRow;
+  // Printed values and field operands are read as views: no copies per record.
+  TQvRowContentView FRowView;
+  TQvReportVariable FPrintVar;
+  TQvUDFArgs FStack;
+  TQvUDFArgs FArgs;
+  std::vector<int32_t> FActiveIif;
+  std::u16string FLastAlias;
+  int32_t FLastAliasIndex = -1;
+  std::string FOutBuffer;  // WriteOut's conversion
+  // Field records already resolved in this run, by where their payload
+  // starts: a scan reads the same few records for every row, and once
+  // resolved (and patched) a record reads the same every time.
+  struct TResolvedField {
+    TQvRowContentView Row;
+    TDataSet* DataSet;    // null when the field is missing
+    int32_t End;          // stream offset after the record
+    int32_t RecordStart;  // where it begins
+  };
+  std::unordered_map<int32_t, TResolvedField> FResolvedFields;
+};
+
+}  // namespace rtfreport

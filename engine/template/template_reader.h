@@ -1,0 +1,169 @@
+// The template reader of pass 1: walks the template's bytes once, writing
+// text, group, table and header-table commands on its way from one keyword
+// to the next, and hands over each keyword's raw text; cleans raw keyword
+// text into keyword text and codes; absorbs the paragraph a block keyword
+// stands alone in. It lifts the header tables into the run's lists.
+//
+// Template positions are 1-based byte indexes into the template, as the
+// commands record them: Position() is the next unread byte.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "engine/core/command_stream.h"
+#include "engine/core/report_settings.h"
+#include "engine/template/header_tables.h"
+#include "engine/template/int_stack.h"
+
+namespace rtfreport {
+
+class TQvTemplateReader {
+ public:
+  // Reads `Template` (which must outlive the reader) into `Stream` and
+  // `Tables`, with the settings' code page, options and charset.
+  TQvTemplateReader(const TQvReportSettings& Settings, std::string_view Template,
+                    TQvCommandStream& Stream, TQvHeaderTables& Tables);
+  TQvTemplateReader(const TQvTemplateReader&) = delete;
+  TQvTemplateReader& operator=(const TQvTemplateReader&) = delete;
+
+  // --- Where the reader stands ------------------------------------------------
+  int32_t Position() const { return Fpnt; }
+  bool AtTemplateEnd() const { return Flent < Fpnt; }
+  // The opening delimiter of the keyword NextKeyword returned last; -1
+  // before the first.
+  int32_t KeywordPosition() const { return FKwdPnt; }
+  // Where the last paragraph, line, cell, row, page or section break, or
+  // block keyword, stood (-1 when none): the absorption rule looks back to it.
+  int32_t LastBoundary() const { return FLastBoundaryPnt; }
+  // After a keyword that opens a block.
+  void MarkBoundary() {
+    if (FLastBoundaryPnt == -1) FLastBoundaryPnt = FKwdPnt;
+  }
+  // Inside a table, and inside an open row of it.
+  bool InTable() const { return FInTable; }
+  bool TableRowOpen() const { return FTableRowOpen; }
+  // Fallback units after a Unicode character, and the skip counts of the
+  // enclosing groups.
+  int32_t UnicodeSkipCount() const { return FUnicodeSkipCount; }
+  const TQvIntStack& SkipCountStack() const { return FUcStack; }
+
+  // --- Reading ----------------------------------------------------------------
+  // Scans to the next keyword, writing text, group, table and header-table
+  // commands on the way, and returns the keyword's raw text; empty at the
+  // end of the template or when the keyword had to be abandoned. Afterwards
+  // KeywordPosition() is the keyword's start and Position() the byte after it.
+  std::u16string NextKeyword();
+  // Right after a block keyword: swallows the rest of its paragraph when the
+  // keyword stands alone in it, returning what stood between keyword and
+  // paragraph mark; empty (and nothing moved) otherwise.
+  std::u16string AbsorbKeywordParagraph();
+  // Keyword text and the control words that stood inside the keyword
+  // (keyword_cleaner.cpp). Updates the skip count and its stack for the
+  // braces and skip-count words it meets.
+  void CleanKeyword(std::u16string_view RawText, std::u16string& KeywordText,
+                    std::u16string& KeywordCodes);
+  // Extends the running text command to the current position.
+  void WriteText() { FCm.WriteText(Fpnt); }
+
+  // The next template byte, passing over control bytes other than line feed
+  // and tab; 26 at the end.
+  uint8_t ReadTemplateByte();
+  // N characters from Position() without moving it: control bytes other
+  // than tab passed over, 26 past the end.
+  std::u16string LookAheadTemplate(int32_t N) const;
+  // With the opening "{" just read: passes over the group to its closing
+  // brace (or the end of the template).
+  void SkipTemplateGroup();
+
+ private:
+  // One quote mark of a keyword: its group, template bytes and raw text.
+  struct TQuoteMark {
+    int32_t Group;
+    int32_t Bytes;
+    const char16_t* Text;
+  };
+  // Lookahead kept in place: the next kLook template characters from Fpnt,
+  // upper-cased through the code page, filled only at bytes that need it.
+  static constexpr int32_t kLook = 20;
+  void FillLookAhead();
+  bool LookIs(std::string_view Word, int32_t From = 0) const;
+  // LookIs, and the character after the word is not a letter.
+  bool LookWord(std::string_view Word) const;
+  bool LookLetter(int32_t Index) const;
+  bool LookDigit(int32_t Index) const;
+  char16_t ByteChar(uint8_t Byte) const { return FSettings.CodePage().ToUnicode(Byte); }
+  char ByteAt(int32_t Pos) const { return FPFile[static_cast<size_t>(Pos - 1)]; }
+  void SkipTemplate(int32_t N) { Fpnt += N; }
+
+  // Tests at the current byte, with the lookahead filled.
+  bool AtBreakWord() const;
+  bool AtWholeGroup() const;
+  bool AtDelimiter() const;
+  bool OpensQuote(uint8_t Ch, TQuoteMark& Mark) const;
+  bool ClosesQuote(uint8_t Ch, TQuoteMark& Mark) const;
+
+  // One cleaning's state, and its step at a backslash at `i` (returns the
+  // index after the control symbol or word).
+  struct TCleaning;
+  size_t CleanControl(TCleaning& c, size_t i);
+
+  // The steps of NextKeyword, by the byte just read.
+  void AtGroupStart();
+  // After a backslash; true when it opens a keyword.
+  bool AtControl();
+  void ReadSkipCountWord();
+  // Extends the text commands over bytes passed over before `Pos`, so a
+  // command that copies nothing never swallows them.
+  void WriteTextUpTo(int32_t Pos);
+  std::u16string ReadKeywordText();
+  // Whether the text between the last boundary and the keyword is empty;
+  // the paragraph mark after the keyword (0 when none) and what stood
+  // between them.
+  bool AloneSinceBoundary();
+  int32_t FindParagraphMark(std::u16string& Between);
+  // The scanner's skip-count state, to be put back after a cleaning that
+  // only looked.
+  struct TSkipState {
+    int32_t Count;
+    TQvIntStack Stack;
+  };
+  TSkipState SaveSkipState() const { return {FUnicodeSkipCount, FUcStack}; }
+  void RestoreSkipState(const TSkipState& State);
+
+  // --- Header tables (header_table_reader.cpp) --------------------------------
+  // Called with the table's opening "{" just read.
+  void ReadFontTable();
+  void ReadColorTable();
+  void ReadStyleSheet();
+  void ReadDocInfo();
+  void ReadTableEntries(int32_t Skip, TStringList& List, bool Loose);
+
+  const TQvReportSettings& FSettings;
+  std::string_view FPFile;
+  int32_t Flent;
+  TQvCommandStream& FCm;
+  TQvHeaderTables& FTables;
+
+  int32_t Fpnt = 1;
+  int32_t FKwdPnt = -1;
+  int32_t FLastBoundaryPnt = -1;
+  bool FInTable = false;
+  bool FTableRowOpen = false;
+  int32_t FQuoteIndex = 0;        // quote group open inside the keyword being read
+  int32_t FUnicodeSkipCount = 1;  // fallback units after a Unicode character
+  TQvIntStack FUcStack;           // skip counts of the enclosing groups
+
+  std::array<char16_t, 256> FLookUpper{};  // byte -> upper-cased character
+  int32_t FLookCodePage = 0;               // page FLookUpper was built for
+  std::array<char16_t, kLook> FLook{};
+};
+
+// A keyword's plain text as the compiler sees it: trimmed, spaces dropped
+// outside quoted strings and square brackets, the brackets dropped. Quoted
+// strings open and close by the settings' quote tests.
+std::u16string DropKeywordSpaces(const TQvReportSettings& Settings, std::u16string_view Text);
+
+}  // namespace rtfreport
