@@ -105,7 +105,9 @@ TEST_F(ValueWriter, UnicodeTextUnderACyrillicCodePage) {
   report.SetCodePage(1251);
   report.SetUnicodeByDefault(true);
   EXPECT_EQ(Value(u"\u0430", Fmt(fmtNOFORMAT), u"}"), "\\lang1033 {\\uc1 \\u1072 \\'E0}}");
+  // Like the language, taken when the writer is made.
   report.SetUnicodeByDefault(false);
+  writer.reset();
   EXPECT_EQ(Value(u"\u0430", Fmt(fmtNOFORMAT), u"}"), "\\lang1033 \xE0}");
 }
 
@@ -155,6 +157,7 @@ TEST_F(ValueWriter, PicturesLinksAndFragmentsAreHandedOver) {
   EXPECT_EQ(Value(u"img{1}.png", Parsed(u"FIMG(f, 3)")), "img\\{1\\}.png\\b0 ");
   EXPECT_EQ(Value(u"http://x/{a}", Parsed(u"FLNK(u)")), "http://x/\\{a\\}\\b0 ");
   // A fragment is RTF already: its bytes in the output code page.
+  writer.reset();
   report.SetCodePage(1251);
   EXPECT_EQ(Value(u"{\\b \u0416}\\par ", Parsed(u"FRTF(r)")), "{\\b \xC6}\\par \\b0 ");
 }

@@ -348,6 +348,7 @@ TEST(Run, SettersRefusedWhileRunning) {
   report.duringRun = [](ProbeReport& r) {
     EXPECT_THROW_MSG(r.SetTemplateBuffer(std::string("{\\rtf1}")), EIOError,
                      "Can't set template while executing report");
+    EXPECT_THROW_MSG(r.SetCodePage(1251), EIOError, "Can't set code page while executing report");
   };
   report.Execute({});
   EXPECT_EQ(ReadFile(dir / "out.doc"), kTemplate);

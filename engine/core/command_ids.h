@@ -254,10 +254,31 @@ inline constexpr std::array<TQvCommandDescriptor, 29> CommandDescriptors = [] {
   }};
 }();
 
+namespace command_ids_detail {
+// Every id but cmStart and cmEnd lies in [kLowId, kHighId]: a table by id
+// finds a descriptor without a search (the execution pass asks per command).
+inline constexpr int32_t kLowId = -24;
+inline constexpr int32_t kHighId = 5;
+inline constexpr std::array<int8_t, kHighId - kLowId + 1> kIndexById = [] {
+  std::array<int8_t, kHighId - kLowId + 1> index{};
+  index.fill(-1);
+  for (size_t i = 0; i < CommandDescriptors.size(); ++i) {
+    const int32_t id = CommandDescriptors[i].Id;
+    if (id >= kLowId && id <= kHighId) index[id - kLowId] = static_cast<int8_t>(i);
+  }
+  return index;
+}();
+}  // namespace command_ids_detail
+
 // nullptr for an id that is not a command.
 constexpr const TQvCommandDescriptor* FindCommandDescriptor(int32_t id) {
-  for (const auto& d : CommandDescriptors)
-    if (d.Id == id) return &d;
+  using namespace command_ids_detail;
+  if (id >= kLowId && id <= kHighId) {
+    const int8_t i = kIndexById[id - kLowId];
+    return i < 0 ? nullptr : &CommandDescriptors[static_cast<size_t>(i)];
+  }
+  if (id == cmStart) return &CommandDescriptors[0];
+  if (id == cmEnd) return &CommandDescriptors[1];
   return nullptr;
 }
 
@@ -287,6 +308,12 @@ constexpr bool KindHasSize(K kind, int32_t size) {
 }  // namespace command_ids_detail
 
 static_assert(command_ids_detail::IdsAreUnique());
+// The table by id covers every command.
+static_assert([] {
+  for (const auto& d : CommandDescriptors)
+    if (FindCommandDescriptor(d.Id) != &d) return false;
+  return CommandDescriptors[0].Id == cmStart && CommandDescriptors[1].Id == cmEnd;
+}());
 static_assert(command_ids_detail::NamesAreUnique());
 // The payload widths per command, as the record layout fixes them.
 static_assert(command_ids_detail::KindHasSize(TQvPayloadKind::pkNone, 0));
@@ -305,11 +332,27 @@ constexpr std::string_view CommandName(int32_t id) {
 }
 
 // True for the commands whose payload is a TQvRowContent of a value: the
-// operands of expression blocks and the printed values.
+// operands of expression blocks and the printed values. A switch rather
+// than a look-up: the execution pass asks for every record.
 constexpr bool IsRowContentCommand(int32_t id) {
-  const auto* d = FindCommandDescriptor(id);
-  return d && d->Kind == TQvPayloadKind::pkRowContent;
+  switch (id) {
+    case cmVariable:
+    case cmNumber:
+    case cmString:
+    case cmBoolean:
+    case cmDate:
+    case cmFieldDot:
+    case cmFieldColon:
+      return true;
+    default:
+      return false;
+  }
 }
+static_assert([] {
+  for (const auto& d : CommandDescriptors)
+    if (IsRowContentCommand(d.Id) != (d.Kind == TQvPayloadKind::pkRowContent)) return false;
+  return true;
+}());
 
 // True for the scan and branch records that carry keyword codes.
 constexpr bool IsBlockCommand(int32_t id) {

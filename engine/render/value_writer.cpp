@@ -44,7 +44,11 @@ std::u16string_view DatePart(std::u16string_view s) {
 }  // namespace
 
 TQvValueWriter::TQvValueWriter(TQvReportSettings& Report, TStream& Out)
-    : FReport(Report), FOut(&Out), FPictureVar(&Report) {
+    : FReport(Report),
+      FCodePage(Report.CodePage()),
+      FUnicodeByDefault(Report.UnicodeByDefault()),
+      FOut(&Out),
+      FPictureVar(&Report) {
   FLangPrefix = "\\lang" + std::to_string(Report.Lang()) + " ";
 }
 
@@ -207,15 +211,15 @@ const std::u16string& TQvValueWriter::BooleanText(std::u16string_view Value) con
 
 void TQvValueWriter::WritePlain(std::u16string_view Text, std::u16string_view Trailing) {
   FBuf.assign(FLangPrefix);
-  AppendTxt2Rtf(FBuf, Text, FReport.CodePage(), FReport.UnicodeByDefault());
-  if (!Trailing.empty()) FReport.CodePage().EncodeAppend(Trailing, FBuf);
+  AppendTxt2Rtf(FBuf, Text, FCodePage, FUnicodeByDefault);
+  if (!Trailing.empty()) FCodePage.EncodeAppend(Trailing, FBuf);
   FOut->WriteBuffer(FBuf.data(), static_cast<int64_t>(FBuf.size()));
 }
 
 void TQvValueWriter::WriteTrailing(std::u16string_view Trailing) {
   if (Trailing.empty()) return;
   FBuf.clear();
-  FReport.CodePage().EncodeAppend(Trailing, FBuf);
+  FCodePage.EncodeAppend(Trailing, FBuf);
   FOut->WriteBuffer(FBuf.data(), static_cast<int64_t>(FBuf.size()));
 }
 
@@ -224,7 +228,7 @@ void TQvValueWriter::WriteTrailing(std::u16string_view Trailing) {
 // mark was kept.
 void TQvValueWriter::MergeFragment(std::u16string_view Fragment, std::u16string_view Trailing) {
   FBuf.clear();
-  FReport.CodePage().EncodeAppend(Fragment, FBuf);
+  FCodePage.EncodeAppend(Fragment, FBuf);
   MergeRtfFragment(FReport, *FOut, FBuf, FReport.Options().Contains(qoKeepFrtfPar));
   WriteTrailing(Trailing);
 }

@@ -2,7 +2,8 @@
 // field, under its format function, as RTF text with the report's language
 // prefix and the keyword's trailing RTF.
 //
-// One writer serves one run: it takes the report's Lang when it is made and
+// One writer serves one run: it takes the report's Lang, code page and
+// UnicodeByDefault when it is made (none of them changes during a run) and
 // keeps its buffers between values, so that printing a plain text costs no
 // allocation once the buffers have grown. Everything goes to the output
 // given to it, which the run points at its current output.
@@ -13,6 +14,7 @@
 
 #include "engine/core/conscom.h"
 #include "engine/core/qvvariables.h"
+#include "platform/codepage.h"
 #include "platform/date_picture.h"
 #include "platform/date_time.h"
 
@@ -74,6 +76,8 @@ class TQvValueWriter {
   std::u16string_view FieldText(const TField& Field, const TQvFieldFormat& Format);
 
   TQvReportSettings& FReport;
+  const TCodePage& FCodePage;
+  bool FUnicodeByDefault;
   TStream* FOut;
   std::string FLangPrefix;            // "\langL "
   std::string FBuf;                   // the bytes of one value

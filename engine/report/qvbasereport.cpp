@@ -43,6 +43,8 @@ void TQvBaseReport::SetFalseValue(const std::u16string& value) {
 }
 
 void TQvBaseReport::SetCodePage(int codePage) {
+  // The run's readers and writers hold the page they started with.
+  if (FExecute) throw EIOError(u"Can't set code page while executing report");
   FCodePage = std::make_unique<TCodePage>(codePage);
 }
 

@@ -58,7 +58,7 @@ class TQvBaseReport : public TComponent, public TQvReportSettings {
   const TFormatSettings& FormatSettings() const override { return FmtSett; }
   void SetFormatSettings(const TFormatSettings& fs) { FmtSett = fs; }
   // The single-byte code page of the template and the output (1252 unless
-  // changed).
+  // changed); EIOError while a run is in progress.
   const TCodePage& CodePage() const override { return *FCodePage; }
   void SetCodePage(int codePage);
 

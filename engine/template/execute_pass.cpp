@@ -42,92 +42,92 @@ TQvExecutor::TQvExecutor(TQvReportSettings& Settings, TQvCommandStream& Stream,
 
 TQvExecutor::~TQvExecutor() = default;
 
+// One loop and one switch: the dispatch runs once per command, so it stays
+// in one function.
 void TQvExecutor::ExecutePass() {
   FCm.Rewind();
   for (;;) {
     const int32_t id = FCm.ReadCommandHeader();
-    if (id == cmEnd) {
-      if (FOnInsertionPoint) FOnInsertionPoint(0);
-      return;
+    if (id == cmEnd) break;
+    switch (id) {
+      case cmText:
+      case cmGroupText:
+        FCm.SkipCommand();
+        CopyTemplate(FCm.LastPosition() - 1, FCm.Position() - FCm.LastPosition());
+        break;
+      case cmTableStart:
+      case cmTableEnd:
+        FCm.SkipCommand();
+        FInTable = id == cmTableStart;
+        break;
+      case cmMissedKeyword:
+        WriteOut(FCm.ReadMissedKeyword());
+        break;
+      case cmFontTable:
+      case cmColorTable:
+      case cmStyleSheet:
+      case cmDocInfo:
+        FCm.SkipCommand();
+        if (FOnInsertionPoint) FOnInsertionPoint(id);
+        break;
+      // The commands that print a keyword's value: a failure is that
+      // keyword's, whose opening delimiter is where the record before ends.
+      case cmVariable:
+        FErrKwdPnt = FCm.LastPosition();
+        PrintVariable();
+        break;
+      case cmNumber:
+      case cmString:
+      case cmBoolean:
+      case cmDate:
+        FErrKwdPnt = FCm.LastPosition();
+        PrintConstant(id);
+        break;
+      case cmFieldDot:
+      case cmFieldColon:
+        FErrKwdPnt = FCm.LastPosition();
+        PrintField();
+        break;
+      case cmExprStart:
+        FErrKwdPnt = FCm.LastPosition();
+        EvaluateBlock();
+        break;
+      case cmScan:
+      case cmScanWhile:
+        StartScan();
+        break;
+      case cmScanEntry: {
+        TQvBlockCommand cmd;
+        FCm.ReadBlock(cmd);
+        WriteOut(cmd.KeywordCodes);
+        WriteOut(cmd.TrailingCodes);
+        FScs.SetCurrentScan(cmd.BlockNumber);
+        break;
+      }
+      case cmNextRecord: {
+        FScs.SetCurrentScan(FCm.ReadNextRecord());
+        if (FScs.NotDataSetEof()) FScs.GoNext();
+        if (const TQvScanInfo* info = FScs.CurrentScanInfo(); info != nullptr && info->IsWhile())
+          FManageResult = false;
+        break;
+      }
+      case cmScanFooter:
+      case cmEndScan:
+        EndRepetition();
+        break;
+      case cmBranch:
+        StartBranch();
+        break;
+      case cmBranchEnd:
+        EndBranch();
+        break;
+      default:
+        FCm.SkipCommand();
+        break;
     }
-    ExecuteCommand(id);
+    FErrKwdPnt = -1;
   }
-}
-
-void TQvExecutor::ExecuteCommand(int32_t Id) {
-  // Commands that print a keyword's value: a failure is that keyword's.
-  if (IsRowContentCommand(Id) || Id == cmExprStart) FErrKwdPnt = FCm.LastPosition();
-  switch (Id) {
-    case cmText:
-    case cmGroupText:
-      FCm.SkipCommand();
-      CopyTemplate(FCm.LastPosition() - 1, FCm.Position() - FCm.LastPosition());
-      break;
-    case cmTableStart:
-    case cmTableEnd:
-      FCm.SkipCommand();
-      FInTable = Id == cmTableStart;
-      break;
-    case cmMissedKeyword:
-      WriteOut(FCm.ReadMissedKeyword());
-      break;
-    case cmFontTable:
-    case cmColorTable:
-    case cmStyleSheet:
-    case cmDocInfo:
-      FCm.SkipCommand();
-      if (FOnInsertionPoint) FOnInsertionPoint(Id);
-      break;
-    case cmVariable:
-      PrintVariable();
-      break;
-    case cmNumber:
-    case cmString:
-    case cmBoolean:
-    case cmDate:
-      PrintConstant(Id);
-      break;
-    case cmFieldDot:
-    case cmFieldColon:
-      PrintField();
-      break;
-    case cmExprStart:
-      EvaluateBlock();
-      break;
-    case cmScan:
-    case cmScanWhile:
-      StartScan();
-      break;
-    case cmScanEntry: {
-      TQvBlockCommand cmd;
-      FCm.ReadBlock(cmd);
-      WriteOut(cmd.KeywordCodes);
-      WriteOut(cmd.TrailingCodes);
-      FScs.SetCurrentScan(cmd.BlockNumber);
-      break;
-    }
-    case cmNextRecord: {
-      FScs.SetCurrentScan(FCm.ReadNextRecord());
-      if (FScs.NotDataSetEof()) FScs.GoNext();
-      if (const TQvScanInfo* info = FScs.CurrentScanInfo(); info != nullptr && info->IsWhile())
-        FManageResult = false;
-      break;
-    }
-    case cmScanFooter:
-    case cmEndScan:
-      EndRepetition();
-      break;
-    case cmBranch:
-      StartBranch();
-      break;
-    case cmBranchEnd:
-      EndBranch();
-      break;
-    default:
-      FCm.SkipCommand();
-      break;
-  }
-  FErrKwdPnt = -1;
+  if (FOnInsertionPoint) FOnInsertionPoint(0);
 }
 
 // --- Output --------------------------------------------------------------------------

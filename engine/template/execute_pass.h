@@ -60,7 +60,6 @@ class TQvExecutor {
   bool InTable() const { return FInTable; }
 
  private:
-  void ExecuteCommand(int32_t Id);
   void CopyTemplate(int32_t Index, int32_t Count);
   void WriteOut(std::u16string_view Text);
   void WriteOutBytes(std::string_view Bytes);
