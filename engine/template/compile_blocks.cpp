@@ -5,6 +5,7 @@
 #include "engine/expr/keyword_codes.h"
 #include "engine/expr/split_top_level.h"
 #include "engine/render/format_function.h"
+#include "engine/render/format_table.h"
 #include "engine/template/compile_pass.h"
 #include "engine/template/template_reader.h"
 #include "platform/ustring.h"
@@ -312,7 +313,7 @@ void TQvCompiler::CompileSideEffects(const std::vector<std::u16string>& Parts, s
     TQvFieldFormat format;
     if (ClassifyKeyword(text, format) != kcCall)
       throw EIllegalScanUse(u"Cannot process expression " + part + u" in scan command " + Keyword);
-    if (format.fmtnumber != 0)
+    if (format.fmtnumber != fmtNOFORMAT)
       throw EIllegalScanUse(u"Format function " + part + u" not allowed in scan command " +
                             Keyword);
     std::vector<std::u16string> args;
@@ -337,7 +338,7 @@ void TQvCompiler::CheckSideEffectArguments(int32_t FunctionId,
     std::u16string a = argument;
     TQvFieldFormat f;
     const int32_t c = ClassifyKeyword(a, f);
-    if (f.fmtnumber != 0)
+    if (f.fmtnumber != fmtNOFORMAT)
       throw illegal(argument, u" - format function not allowed in scan command in expression ");
     return c;
   };

@@ -74,7 +74,7 @@ void TQvCompiler::CompileArguments(int32_t FunctionId, const std::vector<std::u1
     std::u16string text = Args[i];
     TQvFieldFormat format;
     const int32_t code = ClassifyKeyword(text, format);
-    if (format.fmtnumber != 0)
+    if (format.fmtnumber != fmtNOFORMAT)
       throw EIllegalFunctionUse(u"Illegal function use: expression " + argument +
                                 u" has format function " + FormatName(format) +
                                 u", which is not allowed within another expression");

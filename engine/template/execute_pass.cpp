@@ -6,19 +6,13 @@
 #include <algorithm>
 
 #include "engine/core/dataset_ops.h"
+#include "engine/render/format_table.h"
 #include "platform/date_text.h"
 #include "platform/date_time.h"
 #include "platform/stream.h"
 #include "platform/ustring.h"
 
 namespace rtfreport {
-
-namespace {
-
-// FBOOL: a boolean constant without a format prints as TrueValue/FalseValue.
-constexpr int32_t kBooleanFormat = 10;
-
-}  // namespace
 
 TQvExecutor::TQvExecutor(TQvReportSettings& Settings, TQvCommandStream& Stream,
                          std::string_view Template, TQvScans& Scans, bool& ManageResult,
@@ -175,7 +169,8 @@ void TQvExecutor::PrintConstant(int32_t Id) {
     }
     case cmBoolean: {
       TQvFieldFormat format = FRow.fmt;
-      if (format.fmtnumber == 0) format.fmtnumber = kBooleanFormat;
+      // Without a format, printed as TrueValue / FalseValue.
+      if (format.fmtnumber == fmtNOFORMAT) format.fmtnumber = fmtFBOOL;
       FValueWriter.WriteFormattedValue(FRow.Field, format, FRow.sout);
       break;
     }

@@ -16,7 +16,7 @@ TQvScanInfo::TQvScanInfo(VUdORO* OwnerReport, int32_t Number, int32_t Level, TQv
       FNewPage(Block.NewPage),
       FNoEof(Block.NoEof),
       FIsWhile(Block.IsWhile),
-      FWhileString(std::move(Block.WhileString)),
+      FWhileString(Block.WhileString),
       FqvlngId(Block.QvLngId) {}
 
 void TQvScanInfo::SetSelectedRows(TBookmarkList* list) {
@@ -35,8 +35,7 @@ void TQvScans::EnterScan(TQvNewBlock Block) {
   ++FScLevel;
   if (FScLevel > FScLevelMax) FScLevelMax = FScLevel;
   ++FScCount;
-  FArrScanInfo.push_back(
-      std::make_unique<TQvScanInfo>(FOwnerReport, FScCount, FScLevel, std::move(Block)));
+  FArrScanInfo.push_back(std::make_unique<TQvScanInfo>(FOwnerReport, FScCount, FScLevel, Block));
   if (FScanNum.size() < FScLevel) FScanNum.resize(FScLevel);
   FScanNum[FScLevel - 1] = FScCount;
 }

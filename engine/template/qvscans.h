@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/dataset.h"
@@ -30,7 +31,7 @@ struct TQvNewBlock {
   bool NewPage = false;
   bool NoEof = false;
   bool IsWhile = false;
-  std::u16string WhileString;
+  std::u16string_view WhileString = {};  // copied into the block
   int32_t QvLngId = qvlngScan;
 };
 

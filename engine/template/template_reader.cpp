@@ -340,97 +340,106 @@ void TQvTemplateReader::ReadSkipCountWord() {
   FUnicodeSkipCount = StrToInt(std::u16string_view(FLook.data() + 2, n - 2));
 }
 
+// The rest of a delimiter whose backslash was just read: the second
+// backslash, or "'5C".
+void TQvTemplateReader::SkipDelimiterRest() {
+  if (ReadTemplateByte() == '\'') {
+    ReadTemplateByte();
+    ReadTemplateByte();
+  }
+}
+
 // The second half of NextKeyword, right after the opening delimiter's first
 // byte: the raw text up to the closing delimiter. Quoted strings may hold
 // typed backslashes and breaks; outside them a break, a whole group, the
 // unit limit or the template's end abandons the keyword.
 std::u16string TQvTemplateReader::ReadKeywordText() {
-  if (ReadTemplateByte() == '\'') {
-    ReadTemplateByte();
-    ReadTemplateByte();
-  }
+  SkipDelimiterRest();
   const int32_t afterDelimiter = Fpnt;
-  std::u16string raw;
-  int32_t units = 0;
-  bool closed = false;
+  TRawKeyword raw;
+  TKeywordStep step = TKeywordStep::ksGoOn;
   FQuoteIndex = qgNone;
-  TQuoteMark mark{};
-  auto takeMark = [&] {
-    raw += mark.Text;
-    for (int32_t i = 1; i < mark.Bytes; ++i) ReadTemplateByte();
-    units += mark.Bytes;
-  };
-  auto takeEscape = [&](uint8_t next) {
-    // "\'hh" or "\~", as typed.
-    raw += u'\\';
-    raw += ByteChar(ReadTemplateByte());
-    units += 2;
-    if (next == '\'') {
-      raw += ByteChar(ReadTemplateByte());
-      raw += ByteChar(ReadTemplateByte());
-      units += 2;
-    }
-  };
-
-  while (units < kKeywordLimit && !AtTemplateEnd()) {
+  while (step == TKeywordStep::ksGoOn && raw.Units < kKeywordLimit && !AtTemplateEnd()) {
     const uint8_t c = ReadTemplateByte();
     if (c == '\\' || c == '{') FillLookAhead();
-    if (FQuoteIndex == qgNone && OpensQuote(c, mark)) {
-      takeMark();
-      FQuoteIndex = mark.Group;
-      continue;
-    }
-    if (ClosesQuote(c, mark)) {
-      takeMark();
-      if (ClosesWithWord(FQuoteIndex) && Fpnt <= Flent && ByteAt(Fpnt) == ' ') {
-        ++Fpnt;
-        raw += u' ';
-        ++units;
-      }
-      FQuoteIndex = qgNone;
-      continue;
-    }
-    const bool bs = c == '\\';
-    if (bs && AtDelimiter()) {
-      if (FQuoteIndex == qgNone) {
-        closed = true;
-        break;
-      }
-      // A typed backslash inside a string is part of the string.
-      raw += u'\\';
-      if (ReadTemplateByte() == '\'') {
-        ReadTemplateByte();
-        raw += u"'5";
-        raw += ByteChar(ReadTemplateByte());
-        units += 4;
-      } else {
-        raw += u'\\';
-        units += 2;
-      }
-      continue;
-    }
-    if (bs && (FLook[0] == u'\'' || FLook[0] == u'~')) {
-      takeEscape(static_cast<uint8_t>(FLook[0]));
-      continue;
-    }
-    raw += ByteChar(c);
-    if (FQuoteIndex == qgNone && ((bs && AtBreakWord()) || (c == '{' && AtWholeGroup()))) break;
-    ++units;
+    step = ReadKeywordByte(c, raw);
   }
-
   FQuoteIndex = qgNone;
-  if (closed) {
-    if (ReadTemplateByte() == '\'') {
-      ReadTemplateByte();
-      ReadTemplateByte();
-    }
-    return raw;
+  if (step == TKeywordStep::ksClosed) {
+    SkipDelimiterRest();
+    return std::move(raw.Text);
   }
   // Abandoned: the opening delimiter stays as text and the scan resumes
   // right after it.
   Fpnt = afterDelimiter;
   WriteText();
   return {};
+}
+
+TQvTemplateReader::TKeywordStep TQvTemplateReader::ReadKeywordByte(uint8_t c, TRawKeyword& Raw) {
+  TQuoteMark mark{};
+  if (FQuoteIndex == qgNone && OpensQuote(c, mark)) {
+    TakeQuoteMark(mark, Raw);
+    FQuoteIndex = mark.Group;
+    return TKeywordStep::ksGoOn;
+  }
+  if (ClosesQuote(c, mark)) {
+    TakeQuoteMark(mark, Raw);
+    if (ClosesWithWord(FQuoteIndex) && Fpnt <= Flent && ByteAt(Fpnt) == ' ') {
+      ++Fpnt;
+      Raw.Text += u' ';
+      ++Raw.Units;
+    }
+    FQuoteIndex = qgNone;
+    return TKeywordStep::ksGoOn;
+  }
+  const bool bs = c == '\\';
+  if (bs && AtDelimiter()) {
+    if (FQuoteIndex == qgNone) return TKeywordStep::ksClosed;
+    TakeTypedBackslash(Raw);
+    return TKeywordStep::ksGoOn;
+  }
+  if (bs && (FLook[0] == u'\'' || FLook[0] == u'~')) {
+    TakeEscape(static_cast<uint8_t>(FLook[0]), Raw);
+    return TKeywordStep::ksGoOn;
+  }
+  Raw.Text += ByteChar(c);
+  if (FQuoteIndex == qgNone && ((bs && AtBreakWord()) || (c == '{' && AtWholeGroup())))
+    return TKeywordStep::ksAbandoned;
+  ++Raw.Units;
+  return TKeywordStep::ksGoOn;
+}
+
+void TQvTemplateReader::TakeQuoteMark(const TQuoteMark& Mark, TRawKeyword& Raw) {
+  Raw.Text += Mark.Text;
+  for (int32_t i = 1; i < Mark.Bytes; ++i) ReadTemplateByte();
+  Raw.Units += Mark.Bytes;
+}
+
+// A typed backslash inside a string is part of the string.
+void TQvTemplateReader::TakeTypedBackslash(TRawKeyword& Raw) {
+  Raw.Text += u'\\';
+  if (ReadTemplateByte() == '\'') {
+    ReadTemplateByte();
+    Raw.Text += u"'5";
+    Raw.Text += ByteChar(ReadTemplateByte());
+    Raw.Units += 4;
+  } else {
+    Raw.Text += u'\\';
+    Raw.Units += 2;
+  }
+}
+
+// "\'hh" or "\~", as typed.
+void TQvTemplateReader::TakeEscape(uint8_t Next, TRawKeyword& Raw) {
+  Raw.Text += u'\\';
+  Raw.Text += ByteChar(ReadTemplateByte());
+  Raw.Units += 2;
+  if (Next == '\'') {
+    Raw.Text += ByteChar(ReadTemplateByte());
+    Raw.Text += ByteChar(ReadTemplateByte());
+    Raw.Units += 2;
+  }
 }
 
 void TQvTemplateReader::SkipTemplateGroup() {

@@ -119,6 +119,18 @@ class TQvTemplateReader {
   // command that copies nothing never swallows them.
   void WriteTextUpTo(int32_t Pos);
   std::u16string ReadKeywordText();
+  // A keyword's raw text as it is read, and the units counted against the
+  // limit; what one more byte of it does.
+  struct TRawKeyword {
+    std::u16string Text;
+    int32_t Units = 0;
+  };
+  enum class TKeywordStep { ksGoOn, ksClosed, ksAbandoned };
+  TKeywordStep ReadKeywordByte(uint8_t c, TRawKeyword& Raw);
+  void TakeQuoteMark(const TQuoteMark& Mark, TRawKeyword& Raw);
+  void TakeTypedBackslash(TRawKeyword& Raw);
+  void TakeEscape(uint8_t Next, TRawKeyword& Raw);
+  void SkipDelimiterRest();
   // Whether the text between the last boundary and the keyword is empty;
   // the paragraph mark after the keyword (0 when none) and what stood
   // between them.
