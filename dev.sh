@@ -2,7 +2,8 @@
 # The project's two commands (and a few for CI and developers):
 #   ./dev.sh demo       install what is missing, build, make the quick-start report
 #   ./dev.sh test       install what is missing, build, run every test
-#   ./dev.sh sanitize   the same tests in an ASan+UBSan build of its own (build-asan/)
+#   ./dev.sh sanitize   the same tests in an ASan+UBSan build of its own (build-asan/),
+#                       with the invariant checks (assert) on
 #   ./dev.sh build      install and build only
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")"
@@ -75,7 +76,7 @@ case "$cmd" in
     ;;
   sanitize)
     ensure_packages "${PACKAGES[@]}"
-    build build-asan -DRTFREPORT_SANITIZE=ON -DRTFREPORT_BENCH=OFF
+    build build-asan -DRTFREPORT_SANITIZE=ON -DRTFREPORT_CHECKED=ON -DRTFREPORT_BENCH=OFF
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 run_tests build-asan
     ;;
   build)
