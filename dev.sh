@@ -95,7 +95,8 @@ cmd=${1:-}
 case "$cmd" in
   demo)
     ensure_packages "${PACKAGES[@]}"
-    build build
+    # The tool only: the tests and benchmarks take most of the build time.
+    build build -- rtfreport
     demo
     ;;
   test)
