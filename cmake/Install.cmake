@@ -5,6 +5,8 @@
 # Driven by two lists the top CMakeLists.txt sets before including this file:
 #   RTFREPORT_INSTALL_LIBRARIES   library targets, lowest layer first: each
 #                                 after every listed library it links
+#                                 (INTERFACE libraries that only group
+#                                 others may be listed too)
 #   RTFREPORT_INSTALL_HEADER_DIRS source folders whose .h files are public
 # A library's name in the package is its EXPORT_NAME, by default its target
 # name without the leading "rtf" (rtfengine -> rtfreport::engine).
@@ -22,10 +24,12 @@ function(rtfreport_install)
   set(pc_libs "")
   set(listed "")
   foreach(lib IN LISTS RTFREPORT_INSTALL_LIBRARIES)
+    get_target_property(type ${lib} TYPE)
     # A static library must come before the libraries it needs on a link
     # line; the .pc file gives this list reversed, so the list must hold.
     get_target_property(links ${lib} LINK_LIBRARIES)
-    foreach(dep IN LISTS links)
+    get_target_property(interface_links ${lib} INTERFACE_LINK_LIBRARIES)
+    foreach(dep IN LISTS links interface_links)
       if(dep IN_LIST RTFREPORT_INSTALL_LIBRARIES AND NOT dep IN_LIST listed)
         message(FATAL_ERROR "RTFREPORT_INSTALL_LIBRARIES: ${lib} links ${dep}, so ${dep} "
                             "must come before ${lib} in the list")
@@ -41,6 +45,11 @@ function(rtfreport_install)
     # What a program built against the installed package needs, whichever
     # of the libraries it links.
     target_include_directories(${lib} INTERFACE $<INSTALL_INTERFACE:${headerdir}>)
+    if(type STREQUAL "INTERFACE_LIBRARY")
+      # Only a name for the libraries it links: nothing of its own to link.
+      target_compile_features(${lib} INTERFACE cxx_std_20)
+      continue()
+    endif()
     target_compile_features(${lib} PUBLIC cxx_std_20)
 
     get_target_property(output_name ${lib} OUTPUT_NAME)
