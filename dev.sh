@@ -2,18 +2,23 @@
 # The project's two commands (and a few for CI and developers):
 #   ./dev.sh demo       install what is missing, build, make the quick-start report
 #   ./dev.sh test       install what is missing, build, run every test
-#   ./dev.sh sanitize   the same tests in an ASan+UBSan build of its own (build-asan/)
+#   ./dev.sh sanitize   the same tests in an ASan+UBSan build of its own (build-asan/),
+#                       with the invariant checks (assert) on
 #   ./dev.sh build      install and build only
+#   ./dev.sh format     format every tracked .cpp/.h file with clang-format
+#   ./dev.sh format-check  fail when a tracked .cpp/.h file is not formatted (CI)
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")"
 
 # Debian packages the build and the tests need (LibreOffice's writer and
-# poppler-utils for the interop test, which reads our reports back as PDF).
+# poppler-utils for the interop test, which reads our reports back as PDF;
+# clang-format for the format check).
 PACKAGES=(
   build-essential cmake pkg-config
   libicu-dev libsimdjson-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libreoffice-writer-nogui poppler-utils
+  clang-format
 )
 
 log() { printf '==> %s\n' "$*" >&2; }
@@ -35,17 +40,42 @@ ensure_packages() {
 
 jobs() { nproc 2>/dev/null || echo 2; }
 
+# build DIR [CMAKE-OPTION ...] [-- TARGET ...]: configures DIR with the
+# options, then builds the targets named, or everything.
 build() {
   local dir=$1; shift
-  log "configuring and building in $dir/"
-  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-  cmake --build "$dir" -j"$(jobs)"
+  local options=() targets=() target
+  while [ $# -gt 0 ] && [ "$1" != -- ]; do options+=("$1"); shift; done
+  if [ $# -gt 0 ]; then
+    shift
+    for target in "$@"; do targets+=(--target "$target"); done
+  fi
+  log "configuring and building in $dir/${*:+ (only $*)}"
+  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${options[@]}" >/dev/null
+  cmake --build "$dir" -j"$(jobs)" "${targets[@]}"
 }
 
 run_tests() {
   local dir=$1
   log "running every test in $dir/"
   ctest --test-dir "$dir" --output-on-failure -j"$(jobs)" --timeout 600
+}
+
+# The tracked C++ files, NUL-separated.
+cxx_files() { git ls-files -z -- '*.cpp' '*.h'; }
+
+format() {
+  log "formatting every tracked .cpp/.h file"
+  cxx_files | xargs -0 -r clang-format -i
+}
+
+format_check() {
+  log "checking the format of every tracked .cpp/.h file"
+  if ! cxx_files | xargs -0 -r clang-format --dry-run -Werror; then
+    echo "dev.sh: the files above are not formatted as .clang-format says;" \
+      "run ./dev.sh format and commit the result ($(clang-format --version))" >&2
+    exit 1
+  fi
 }
 
 demo() {
@@ -65,7 +95,8 @@ cmd=${1:-}
 case "$cmd" in
   demo)
     ensure_packages "${PACKAGES[@]}"
-    build build
+    # The tool only: the tests and benchmarks take most of the build time.
+    build build -- rtfreport
     demo
     ;;
   test)
@@ -75,15 +106,23 @@ case "$cmd" in
     ;;
   sanitize)
     ensure_packages "${PACKAGES[@]}"
-    build build-asan -DRTFREPORT_SANITIZE=ON -DRTFREPORT_BENCH=OFF
+    build build-asan -DRTFREPORT_SANITIZE=ON -DRTFREPORT_CHECKED=ON -DRTFREPORT_BENCH=OFF
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 run_tests build-asan
     ;;
   build)
     ensure_packages "${PACKAGES[@]}"
     build build
     ;;
+  format)
+    ensure_packages clang-format
+    format
+    ;;
+  format-check)
+    ensure_packages clang-format
+    format_check
+    ;;
   *)
-    echo "usage: ./dev.sh demo|test|sanitize|build" >&2
+    echo "usage: ./dev.sh demo|test|sanitize|build|format|format-check" >&2
     exit 2
     ;;
 esac

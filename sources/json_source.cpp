@@ -420,15 +420,16 @@ std::unique_ptr<TMemoryDataSet> LoadJsonDataSet(const std::string& path, std::u1
 
 }  // namespace rtfreport
 
-#else  // no simdjson at build time
+#else  // configured with RTFREPORT_JSON=OFF
 
 namespace rtfreport {
 
 namespace {
 [[noreturn]] void NoJson(const std::string& path) {
   throw DataSourceError(path,
-                        u"JSON files cannot be read: this build has no JSON parser "
-                        u"(simdjson was not found when it was built)");
+                        u"JSON files cannot be read: this build has no JSON support "
+                        u"(it was configured with -DRTFREPORT_JSON=OFF; rebuild with "
+                        u"RTFREPORT_JSON=ON and libsimdjson-dev installed)");
 }
 }  // namespace
 

@@ -111,6 +111,11 @@ TEST_P(Golden, ToolWritesTheExpectedReport) {
   std::vector<std::string> args = ReadOptions(dir / "options");
   ASSERT_NE(std::find(args.begin(), args.end(), "--locale"), args.end())
       << "every golden case pins its locale with --locale in its options file";
+#ifdef RTFREPORT_NO_JSON
+  for (const std::string& arg : args)
+    if (arg.ends_with(".json"))
+      GTEST_SKIP() << "reads " << arg << "; this build has no JSON support";
+#endif
 
   const fs::path actualDir = fs::path(RTFREPORT_BINARY_DIR) / "golden" / GetParam();
   fs::create_directories(actualDir);

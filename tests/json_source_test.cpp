@@ -14,6 +14,23 @@ std::unique_ptr<TMemoryDataSet> Parse(const std::string& json) {
   return ParseJsonDataSet(json, "t.json", u"T", TFormatSettings());
 }
 
+#ifdef RTFREPORT_NO_JSON
+
+// A build without simdjson still knows a JSON file when it sees one, and
+// says why it cannot read it instead of reporting a parse error.
+TEST(JsonSource, BuildWithoutJsonSupportSaysSo) {
+  const std::string reason =
+      ": JSON files cannot be read: this build has no JSON support (it was configured with "
+      "-DRTFREPORT_JSON=OFF; rebuild with RTFREPORT_JSON=ON and libsimdjson-dev installed)";
+  EXPECT_THROW_MSG(Parse("[]"), EDataSourceError, "t.json" + reason);
+  test::ScratchDir dir;
+  test::WriteFile(dir / "d.json", "[]");
+  const std::string path = (dir / "d.json").string();
+  EXPECT_THROW_MSG(LoadDataSetFile(path, u"D", TFormatSettings()), EDataSourceError, path + reason);
+}
+
+#else
+
 TEST(JsonSource, ArrayOfObjectsTypesColumnsByTheirValues) {
   auto ds = Parse(R"([
     {"Name": "Zo\u00eb", "Qty": 3, "Price": 2, "Paid": true, "Note": null},
@@ -158,6 +175,8 @@ TEST(JsonSource, LoadsFilesByExtension) {
   EXPECT_EQ(ds->Fields(0).AsString(), u"x");
   EXPECT_THROW(LoadJsonDataSet((dir / "none.json").string(), u"D", TFormatSettings()), EFOpenError);
 }
+
+#endif  // RTFREPORT_NO_JSON
 
 }  // namespace
 }  // namespace rtfreport

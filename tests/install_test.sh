@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# Installs the build tree into a fresh prefix and builds examples/embedding
+# against it twice, with the CMake package and with pkg-config; both
+# programs must write the report, and the installed tool must run.
+#
+# usage: install_test.sh SOURCE_DIR BUILD_DIR CONFIG CMAKE CXX LIBDIR [FLAGS]
+#   LIBDIR  CMAKE_INSTALL_LIBDIR of the build, relative to the prefix
+#   FLAGS   compiler and linker flags the example needs to link the build's
+#           libraries (the sanitizer flags of an instrumented build)
+set -euo pipefail
+src=$1 build=$2 config=$3 cmake=$4 cxx=$5 libdir=$6 flags=${7:-}
+example=$src/examples/embedding
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/rtfreport-install.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+prefix=$work/prefix
+
+fail() {
+  echo "install_test: $*" >&2
+  exit 1
+}
+
+# Runs a command quietly, showing its output when it fails.
+quiet() {
+  local log=$work/step.log
+  "$@" >"$log" 2>&1 || { cat "$log" >&2; fail "failed: $*"; }
+}
+
+# The report the example writes, read as text (control words and braces
+# taken out): the variable, one line per record, and a total only a real
+# scan adds up; no keyword left as typed (a typed backslash is "\\" in RTF).
+check_report() {
+  local report=$1 text line
+  text=$(sed -E 's/\\[a-z]+-?[0-9]* ?//g; s/[{}]//g' "$report")
+  for line in 'Customer balances' \
+    'Alfreds Futterkiste (Berlin): 1200.50' \
+    "Bon app' (Marseille): 310.25" \
+    'Wolski Zajazd (Warszawa): 89.25' \
+    'Total: 1600.00'; do
+    grep -qxF -- "$line" <<<"$text" || fail "$report lacks the line '$line'; its text:"$'\n'"$text"
+  done
+  # shellcheck disable=SC1003  # two backslashes, not an escaped quote
+  if grep -qF '\\' "$report"; then
+    fail "$report still holds keywords:"$'\n'"$(cat "$report")"
+  fi
+}
+
+quiet "$cmake" --install "$build" --config "$config" --prefix "$prefix"
+
+# Every header an installed header includes is installed too.
+include_root=$prefix/include/rtfreport
+while IFS= read -r included; do
+  [ -f "$include_root/$included" ] || fail "an installed header includes $included, which is not installed"
+done < <(grep -rhoE '^#include "[^"]+"' "$include_root" | sed -E 's/^#include "(.*)"$/\1/' | sort -u)
+
+out=$("$prefix/bin/rtfreport" --help 2>&1) || fail "rtfreport --help failed: $out"
+grep -q '^usage: rtfreport' <<<"$out" || fail "rtfreport --help printed: $out"
+
+# With CMake: find_package(rtfreport) must come from this prefix.
+quiet "$cmake" -S "$example" -B "$work/cmake-build" -DCMAKE_BUILD_TYPE="$config" \
+  -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_CXX_FLAGS="$flags"
+grep -qx "rtfreport_DIR:PATH=$prefix/$libdir/cmake/rtfreport" "$work/cmake-build/CMakeCache.txt" ||
+  fail "find_package(rtfreport) did not use $prefix"
+quiet "$cmake" --build "$work/cmake-build"
+"$work/cmake-build/embedding_example" >"$work/cmake-report.rtf" || fail "the CMake-built example failed"
+check_report "$work/cmake-report.rtf"
+
+# With pkg-config, as the example's README shows it.
+export PKG_CONFIG_PATH=$prefix/$libdir/pkgconfig
+pc_flags=$(pkg-config --cflags --libs rtfreport) || fail "pkg-config does not know rtfreport"
+[ "$(realpath "$(pkg-config --variable=prefix rtfreport)")" = "$(realpath "$prefix")" ] ||
+  fail "rtfreport.pc does not point into $prefix"
+# shellcheck disable=SC2086  # both hold several words
+quiet "$cxx" -std=c++20 $flags "$example/example.cpp" -o "$work/pc-example" $pc_flags
+"$work/pc-example" "$work/pc-report.rtf" || fail "the pkg-config-built example failed"
+check_report "$work/pc-report.rtf"
+
+echo "install_test: installed into a temporary prefix; the example built with CMake and with pkg-config wrote the report"
