@@ -20,6 +20,16 @@ namespace {
 constexpr uint8_t kEnd = 26;  // what reading past the template's end gives
 constexpr int32_t kKeywordLimit = 10000;
 
+// The control words the scan acts on, as the lookahead spells them (upper
+// case, after the backslash).
+constexpr std::string_view kRowWord = "ROW";
+constexpr std::string_view kParagraphReset = "PARD";
+constexpr std::string_view kParagraphWord = "PAR";
+
+constexpr int32_t Length(std::string_view word) {
+  return static_cast<int32_t>(word.size());
+}
+
 // The quote groups of a keyword's strings: which marks close which opening.
 enum TQuoteGroup : int32_t {
   qgNone = 0,
@@ -304,8 +314,8 @@ bool TQvTemplateReader::AtControl() {
     FTableRowOpen = true;
     ++Fpnt;
     WriteText();
-  } else if (LookWord("ROW")) {
-    Fpnt += 3;
+  } else if (LookWord(kRowWord)) {
+    Fpnt += Length(kRowWord);
     WriteText();
     FCm.WriteTableEnd(Fpnt);
     FInTable = false;
@@ -317,8 +327,8 @@ bool TQvTemplateReader::AtControl() {
     FInTable = true;
     ++Fpnt;
     WriteText();
-  } else if (LookIs("PARD") && FInTable && !FTableRowOpen) {
-    Fpnt += 4;
+  } else if (LookIs(kParagraphReset) && FInTable && !FTableRowOpen) {
+    Fpnt += Length(kParagraphReset);
     WriteText();
     FCm.WriteTableEnd(Fpnt);
     FInTable = false;
@@ -499,7 +509,7 @@ std::u16string TQvTemplateReader::AbsorbKeywordParagraph() {
     CleanKeyword(after, text, codes);
     if (text.empty()) {
       FLastBoundaryPnt = parPnt;
-      Fpnt = parPnt + 4;
+      Fpnt = parPnt + 1 + Length(kParagraphWord);  // the backslash and the word
       if (Fpnt <= Flent && ByteAt(Fpnt) == ' ') ++Fpnt;
       return after;
     }
@@ -532,7 +542,8 @@ int32_t TQvTemplateReader::FindParagraphMark(std::u16string& Between) {
     const uint8_t c = ReadTemplateByte();
     if (c == '\\') {
       FillLookAhead();
-      if (LookIs("PAR") && !LookLetter(3) && !LookDigit(3)) return Fpnt - 1;
+      const int32_t end = Length(kParagraphWord);
+      if (LookIs(kParagraphWord) && !LookLetter(end) && !LookDigit(end)) return Fpnt - 1;
     }
     Between += ByteChar(c);
   }
