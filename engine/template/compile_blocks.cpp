@@ -108,45 +108,46 @@ void TQvCompiler::CompileBranchKeyword(int32_t Code, const std::u16string& Keywo
 }
 
 void TQvCompiler::CompileIf(const std::u16string& Condition, const std::u16string& Codes) {
-  CompileCondition(Condition);
-  const int32_t at = FCm.CmPos();
-  const std::u16string trailing = Absorb();
-  FCm.WriteBlock(cmBranch, Pos(), Codes, trailing, FScs.ScCount() + 1, false);
-  FScs.EnterScan({.CmPosition = at,
-                  .ScanPnt = Pos(),
-                  .IsWhile = true,
-                  .WhileString = Condition,
-                  .QvLngId = qvlngIf});
-  MarkBoundary();
+  CompileConditionalPart(Condition, Codes, qvlngIf);
 }
 
 void TQvCompiler::CompileElse(const std::u16string& Codes) {
   const std::u16string trailing = Absorb();
   FCm.WriteBlock(cmBranchEnd, Pos(), Codes, trailing, FScs.CurrentScanNum());
   FScs.ExitScan();
-  const int32_t at = FCm.CmPos();
-  FCm.WriteBlock(cmBranch, Pos(), u"", u"", FScs.ScCount() + 1, true);
-  FScs.EnterScan({.CmPosition = at, .ScanPnt = Pos(), .IsWhile = true, .QvLngId = qvlngElse});
+  OpenElsePart(u"");
 }
 
 // An else part that holds the ELSIF's own if part; ENDIF closes both.
 void TQvCompiler::CompileElsIf(const std::u16string& Condition, const std::u16string& Codes) {
   FCm.WriteBlock(cmBranchEnd, Pos(), u"", u"", FScs.CurrentScanNum());
   FScs.ExitScan();
-  int32_t at = FCm.CmPos();
-  FCm.WriteBlock(cmBranch, Pos(), Codes, u"", FScs.ScCount() + 1, true);
-  FScs.EnterScan({.CmPosition = at, .ScanPnt = Pos(), .IsWhile = true, .QvLngId = qvlngElse});
+  OpenElsePart(Codes);
+  CompileConditionalPart(Condition, Codes, qvlngElsIf);
+  FScs.SetScElsIfCount(FScs.ScElsIfCount() + 1);
+}
+
+// The part that runs when `Condition` holds: the condition block, then the
+// branch start with the paragraph absorbed after the keyword.
+void TQvCompiler::CompileConditionalPart(const std::u16string& Condition,
+                                         const std::u16string& Codes, int32_t Kind) {
   CompileCondition(Condition);
-  at = FCm.CmPos();
+  const int32_t at = FCm.CmPos();
   const std::u16string trailing = Absorb();
   FCm.WriteBlock(cmBranch, Pos(), Codes, trailing, FScs.ScCount() + 1, false);
   FScs.EnterScan({.CmPosition = at,
                   .ScanPnt = Pos(),
                   .IsWhile = true,
                   .WhileString = Condition,
-                  .QvLngId = qvlngElsIf});
-  FScs.SetScElsIfCount(FScs.ScElsIfCount() + 1);
+                  .QvLngId = Kind});
   MarkBoundary();
+}
+
+// The part that runs when the condition before it did not hold.
+void TQvCompiler::OpenElsePart(const std::u16string& Codes) {
+  const int32_t at = FCm.CmPos();
+  FCm.WriteBlock(cmBranch, Pos(), Codes, u"", FScs.ScCount() + 1, true);
+  FScs.EnterScan({.CmPosition = at, .ScanPnt = Pos(), .IsWhile = true, .QvLngId = qvlngElse});
 }
 
 void TQvCompiler::CompileEndIf(const std::u16string& Codes) {

@@ -87,6 +87,9 @@ class TQvCompiler {
   void CompileElse(const std::u16string& Codes);
   void CompileElsIf(const std::u16string& Condition, const std::u16string& Codes);
   void CompileEndIf(const std::u16string& Codes);
+  void CompileConditionalPart(const std::u16string& Condition, const std::u16string& Codes,
+                              int32_t Kind);
+  void OpenElsePart(const std::u16string& Codes);
   void CompileScanKeyword(int32_t Code, const std::u16string& Keyword, const std::u16string& Codes);
   void CompileScan(const std::vector<std::u16string>& Parts, const std::u16string& Keyword,
                    const std::u16string& Codes);
