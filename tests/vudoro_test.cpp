@@ -21,6 +21,10 @@ using test::WriteFile;
 
 const std::string kTemplate =
     "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\r\n\\pard Hello \\\\world\\\\ \\'e9\\par\r\n}";
+// The same report, with a call of DURING() that prints nothing.
+const std::string kHooked =
+    "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\r\n\\pard \\\\DURING()\\\\Hello \\\\world\\\\ "
+    "\\'e9\\par\r\n}";
 
 // Points the user's temporary directory at a scratch folder, so that a test
 // can see every temporary file a run leaves behind.
@@ -46,9 +50,20 @@ class TempDirGuard {
   std::string FOld;
 };
 
-// A report whose run can be observed from inside.
+// A report whose run can be observed from inside: a template's DURING()
+// calls `duringRun` while the report runs.
 class ProbeReport : public VUdORO {
  public:
+  ProbeReport() {
+    TQvUDF& during = hooks.Functions().Add();
+    during.SetName(u"DURING");
+    during.SetResultType(udfrNil);
+    during.SetOnCalculate([this](TObject*, const TQvUDFArgs&, int32_t, TQvUDFArg) {
+      if (duringRun) duringRun(*this);
+    });
+    SetUDFList(&hooks);
+  }
+
   std::function<void(ProbeReport&)> duringRun;
   int shellResult = 42;
   int tmpFilesMade = 0;
@@ -63,11 +78,8 @@ class ProbeReport : public VUdORO {
     return VUdORO::CreateTmpFileName(Prefix);
   }
 
- protected:
-  void Run() override {
-    if (duringRun) duringRun(*this);
-    VUdORO::Run();
-  }
+ private:
+  TQvUDFList hooks;
 };
 
 std::unique_ptr<TMemoryDataSet> MakeDataSet(const std::u16string& name) {
@@ -158,7 +170,7 @@ TEST(Run, ControlStatesAreRestoredOnceAfterSuccessAndFailure) {
   int depthDuringRun = -1;
   report.duringRun = [&](ProbeReport&) { depthDuringRun = a->DisableCount(); };
 
-  report.SetTemplateBuffer(kTemplate);
+  report.SetTemplateBuffer(kHooked);
   report.Execute(list);
   EXPECT_EQ(depthDuringRun, 2);
   EXPECT_EQ(a->DisableCount(), 1);
@@ -170,7 +182,7 @@ TEST(Run, ControlStatesAreRestoredOnceAfterSuccessAndFailure) {
   EXPECT_EQ(b->DisableCount(), 0);
 
   report.SetDisableControls(false);
-  report.SetTemplateBuffer(kTemplate);
+  report.SetTemplateBuffer(kHooked);
   report.Execute(list);
   EXPECT_EQ(depthDuringRun, 1);
   EXPECT_EQ(b->DisableCount(), 0);
@@ -344,13 +356,16 @@ TEST(Run, SettersRefusedWhileRunning) {
   ScratchDir dir;
   ProbeReport report;
   report.SetOutFile(FromUtf8((dir / "out.doc").string()));
-  report.SetTemplateBuffer(kTemplate);
-  report.duringRun = [](ProbeReport& r) {
+  report.SetTemplateBuffer(kHooked);
+  bool ran = false;
+  report.duringRun = [&](ProbeReport& r) {
     EXPECT_THROW_MSG(r.SetTemplateBuffer(std::string("{\\rtf1}")), EIOError,
                      "Can't set template while executing report");
     EXPECT_THROW_MSG(r.SetCodePage(1251), EIOError, "Can't set code page while executing report");
+    ran = true;
   };
   report.Execute({});
+  EXPECT_TRUE(ran);
   EXPECT_EQ(ReadFile(dir / "out.doc"), kTemplate);
 }
 
@@ -379,7 +394,7 @@ TEST(Aliases, NamesLettersAndOneLetterDataSets) {
   for (const Case& c : cases) {
     ProbeReport report;
     report.SetOutFile(FromUtf8((dir / "out.doc").string()));
-    report.SetTemplateBuffer(kTemplate);
+    report.SetTemplateBuffer(kHooked);
     int32_t got = -2;
     report.duringRun = [&](ProbeReport& r) { got = r.AliasIndex(c.alias); };
     report.Execute(c.list);
