@@ -97,6 +97,10 @@ TEST_F(EvalCommandTest, PrintsErrorsWithTheirClass) {
        "rtfreport: EIllegalFunctionUse: Cannot process an expression: a+*b error after a \"*\" "
        "not expected\n"},
       {"y", "rtfreport: EIOError: Get variable: report variable not found: y\n"},
+      {"FFIX(x, 10:2)",
+       "rtfreport: EIllegalFunctionUse: Format function FFIX belongs to a template and is not "
+       "evaluated here: FFIX(x,10:2)\n"},
+      {"NOSUCH(1)", "rtfreport: EIllegalFunctionUse: Function not found: NOSUCH(1)\n"},
   };
   for (const auto& c : cases) {
     const Outcome o = Run(c.expr);

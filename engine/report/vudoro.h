@@ -88,8 +88,9 @@ class VUdORO : public TQvBaseRTFReport {
   // Evaluates one keyword text (what could stand between the delimiters,
   // cleaned) against the report's variables and the current records of
   // `DataSets`, compiled and run as a report would run it, and hands the
-  // value to `Use` while it exists. A format function around it is parsed
-  // but not applied. Errors are raised and recorded as a run records them.
+  // value to `Use` while it exists. A format function around it is refused:
+  // it belongs to a template. Errors are raised and recorded as a run
+  // records them.
   void EvaluateKeyword(std::span<TDataSet* const> DataSets, const std::u16string& Text,
                        const std::function<void(const TQvUDFArg& Value)>& Use);
 

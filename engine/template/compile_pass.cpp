@@ -2,6 +2,7 @@
 #include "engine/template/compile_pass.h"
 
 #include "engine/expr/keyword_codes.h"
+#include "engine/render/format_table.h"
 #include "engine/template/template_reader.h"
 #include "platform/ustring.h"
 
@@ -66,6 +67,10 @@ void TQvCompiler::CompileStandalone(const std::u16string& Text) {
   std::u16string text = Text;
   TQvFieldFormat format;
   const int32_t code = ClassifyValue(text, format);
+  if (format.fmtnumber != fmtNOFORMAT)
+    throw EIllegalFunctionUse(u"Format function " +
+                              std::u16string(FormatRow(format.fmtnumber)->name) +
+                              u" belongs to a template and is not evaluated here: " + Text);
   if (IsValueCode(code)) {
     CompileValue(code, u"", text, u"", format);
   } else if (code == kcCall || code == kcExpression) {

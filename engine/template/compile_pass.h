@@ -35,9 +35,11 @@ class TQvCompiler {
   // One keyword text outside a template, as it would stand between the
   // delimiters (cleaned): a value command, or an expression block printed
   // as a function keyword's. There are no blocks outside a template, so
-  // IF(...) is the function IF. A format function is parsed and kept.
-  // Raises the keyword's errors, EIllegalFunctionUse "Function not found: "
-  // for an unknown function, and Exception "Not an expression: " for text.
+  // IF(...) is the function IF. Raises the keyword's errors,
+  // EIllegalFunctionUse "Function not found: " for an unknown function and
+  // "Format function F belongs to a template and is not evaluated here: "
+  // for a format function around the text, and Exception "Not an
+  // expression: " for text.
   void CompileStandalone(const std::u16string& Text);
 
   // The keyword's classification code (TQvKeywordCode); may rewrite Text
