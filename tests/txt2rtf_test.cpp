@@ -21,20 +21,26 @@ TEST(Txt2Rtf, Cases) {
       {1252, false, u"a{b}\\c", "a\\{b\\}\\\\c"},
       {1252, false, u"\\par", "\\\\par"},
       // Typed control characters become their control words; a line feed
-      // and any other control character pass as they are.
+      // after a CR and any other control character pass as they are.
       {1252, false, u"a\tb\vc\fd\r\ne", "a\\tab b\\line c\\page d\\par \ne"},
+      // A line ends at a lone line feed or CR as at the pair.
+      {1252, false, u"one\ntwo\rthree\n\n", "one\\par \ntwo\\par three\\par \n\\par \n"},
+      {1252, false, u"\nx", "\\par \nx"},
       {1252, false, std::u16string(u"\x01\x1F\0x", 4), std::string("\x01\x1F\0x", 4)},
       // 128..255 under 1252: the code itself, with or without Unicode.
       {1252, false, u"caf\u00E9", "caf\\'E9"},
       {1252, true, u"caf\u00E9", "caf\\'E9"},
       {1252, false, u"\u0080\u00FF", "\\'80\\'FF"},
-      // Above 255 under 1252: the page's byte, or "?" when it has none ...
-      {1252, false, u"\u20AC\u0430", "\x80?"},
-      // ... or a \u escape with that byte as fallback, in one \uc1 group.
+      // Above 255 under 1252: the page's byte, or a \u escape with "?" as
+      // fallback when it has none ...
+      {1252, false, u"\u20AC\u0430", "{\\uc1 \x80\\u1072 \\'3F}"},
+      {1252, false, u"\u0141\u00F3d\u017A", "{\\uc1 \\u321 \\'3F\\'F3d\\u378 \\'3F}"},
+      // ... or, with Unicode, always an escape with the page's byte as
+      // fallback, in one \uc1 group.
       {1252, true, u"5\u20AC", "{\\uc1 5\\u8364 \\'80}"},
       {1252, true, u"\u0430", "{\\uc1 \\u1072 \\'3F}"},
-      // A surrogate pair is one letter for the converter, two units for \u.
-      {1252, false, u"\U0001F600!", "?!"},
+      // A surrogate pair is two units for \u.
+      {1252, false, u"\U0001F600!", "{\\uc1 \\u55357 \\'3F\\u56832 \\'3F!}"},
       {1252, true, u"\U0001F600", "{\\uc1 \\u55357 \\'3F\\u56832 \\'3F}"},
       // Cyrillic output page: Cyrillic letters are the page's bytes.
       {1251, true, u"\u0430", "{\\uc1 \\u1072 \\'E0}"},
@@ -45,7 +51,7 @@ TEST(Txt2Rtf, Cases) {
       // 255.
       {1251, false, u"\u00AB\u00BB", "\\'AB\\'BB"},
       {1251, true, u"caf\u00E9", "{\\uc1 caf\\u233 \\'3F}"},
-      {1251, false, u"caf\u00E9", "caf?"},
+      {1251, false, u"caf\u00E9", "{\\uc1 caf\\u233 \\'3F}"},
   };
   for (const RtfCase& c : cases) {
     SCOPED_TRACE(testing::Message()
@@ -64,12 +70,16 @@ TEST(Txt2Rtf, EscapesAnywhereInALongText) {
                            u'\u20AC', u'\u0430', u'\uFFFF'}) {
     std::string alone;
     AppendTxt2Rtf(alone, std::u16string(1, special), page, false);
+    // A \u escape puts the whole text in one group.
+    const bool group = alone.starts_with("{\\uc1 ");
+    if (group) alone = alone.substr(6, alone.size() - 7);
     for (size_t at = 0; at < 40; ++at) {
       std::u16string text(40, u'a');
       text[at] = special;
       std::string out;
       AppendTxt2Rtf(out, text, page, false);
-      EXPECT_EQ(out, std::string(at, 'a') + alone + std::string(39 - at, 'a'))
+      const std::string inner = std::string(at, 'a') + alone + std::string(39 - at, 'a');
+      EXPECT_EQ(out, group ? "{\\uc1 " + inner + "}" : inner)
           << "U+" << std::hex << static_cast<int>(special) << " at " << std::dec << at;
     }
   }
@@ -77,7 +87,7 @@ TEST(Txt2Rtf, EscapesAnywhereInALongText) {
 
 TEST(Txt2Rtf, TakesTheReportsCodePageAndUnicodeSetting) {
   VUdORO report;
-  EXPECT_EQ(txt2rtf(report, u"{\u0430}"), "\\{?\\}");
+  EXPECT_EQ(txt2rtf(report, u"{\u0430}"), "{\\uc1 \\{\\u1072 \\'3F\\}}");
   report.SetCodePage(1251);
   EXPECT_EQ(txt2rtf(report, u"{\u0430}"), "\\{\xE0\\}");
   report.SetUnicodeByDefault(true);

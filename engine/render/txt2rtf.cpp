@@ -65,13 +65,6 @@ char* PutDecimal(char* p, uint32_t value) {
   return p;
 }
 
-bool IsHighSurrogate(char16_t c) {
-  return c >= 0xD800 && c <= 0xDBFF;
-}
-bool IsLowSurrogate(char16_t c) {
-  return c >= 0xDC00 && c <= 0xDFFF;
-}
-
 // The most bytes one code unit can become: "\u65535 \'3F".
 constexpr size_t kMaxBytesPerUnit = 12;
 
@@ -121,6 +114,12 @@ void AppendTxt2Rtf(std::string& Out, std::u16string_view Text, const TCodePage& 
     if (i == n) break;
 #endif
     const char16_t c = s[i++];
+    if (c == u'\n' && (i < 2 || s[i - 2] != u'\r')) {
+      // A line feed of its own ends a line as a CR LF pair does.
+      std::memcpy(p, "\\par \n", 6);
+      p += 6;
+      continue;
+    }
     if (c < 128) {
       const TAsciiRtf& rtf = kAsciiRtf[c];
       std::memcpy(p, rtf.Bytes, sizeof rtf.Bytes);
@@ -137,7 +136,9 @@ void AppendTxt2Rtf(std::string& Out, std::u16string_view Text, const TCodePage& 
       p = PutHexByte(p, byte);
       continue;
     }
-    if (UnicodeByDefault) {
+    // A letter the page lacks is never lost: a \u escape with "?" for
+    // readers that do not know one.
+    if (UnicodeByDefault || !inPage) {
       *p++ = '\\';
       *p++ = 'u';
       p = PutDecimal(p, c);
@@ -146,10 +147,7 @@ void AppendTxt2Rtf(std::string& Out, std::u16string_view Text, const TCodePage& 
       wroteUnicode = true;
       continue;
     }
-    // As the output writer would convert it: the page's byte, or one "?"
-    // for a letter it lacks (a surrogate pair is one letter).
-    if (!inPage && IsHighSurrogate(c) && i < n && IsLowSurrogate(s[i])) ++i;
-    *p++ = inPage ? static_cast<char>(byte) : '?';
+    *p++ = static_cast<char>(byte);  // as the output writer converts it
   }
   Out.resize(static_cast<size_t>(p - Out.data()));
   if (wroteUnicode) {

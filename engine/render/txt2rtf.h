@@ -14,16 +14,19 @@ class TQvReportSettings;
 
 // Appends the RTF bytes of `Text` to `Out`:
 //   tab, vertical tab, form feed, CR  -> "\tab ", "\line ", "\page ", "\par "
+//   a line feed not after a CR        -> "\par " and the line feed, as the pair
 //   \ { }                             -> "\\", "\{", "\}"
 //   128..255 under code page 1252     -> "\'XX" of the code
 //   128..255 elsewhere                -> "\'XX" of its byte in `Page`; a letter
-//                                        the page lacks goes on as above 255
-//   above 255, `UnicodeByDefault`     -> "\uN \'XX", N the code, XX its byte
-//                                        in `Page` ("?" when it has none); the
+//                                        the page lacks goes on as below
+//   a letter `Page` lacks, and above  -> "\uN \'XX", N the code, XX its byte
+//   255 with `UnicodeByDefault`          in `Page` ("?" when it has none); the
 //                                        whole text is then put in a group
 //                                        "{\uc1 ...}"
-//   above 255 otherwise               -> its byte in `Page`, "?" when none
-//   anything else (line feed and other control characters too) as itself.
+//   above 255 otherwise               -> its byte in `Page`
+//   anything else (a line feed after a CR and other control characters
+//   too) as itself.
+// So no letter is lost, whatever the page.
 void AppendTxt2Rtf(std::string& Out, std::u16string_view Text, const TCodePage& Page,
                    bool UnicodeByDefault);
 
