@@ -124,9 +124,10 @@ TEST(CleanKeyword, HexadecimalEscapesUseTheReportCodePage) {
 
 TEST(QuoteTests, OpeningClosingAndLiterals) {
   VUdORO r;
-  for (char16_t ch : {u'"', u'\'', u'`', u'~', u'\u00AB', u'\u00BB', u'\u201C', u'\u201D'})
+  for (char16_t ch : {u'"', u'\'', u'`', u'~', u'\u00AB', u'\u00BB', u'\u201C', u'\u201D',
+                      u'\u201E', u'\u2018', u'\u2019', u'\u201A'})
     EXPECT_TRUE(r.IsQuoteChar(ch)) << static_cast<int>(ch);
-  for (char16_t ch : {u'a', u'[', u'\u2018', u'\u2019', u'\u201E'})
+  for (char16_t ch : {u'a', u'[', u'\u2039', u'\u300C'})
     EXPECT_FALSE(r.IsQuoteChar(ch)) << static_cast<int>(ch);
 
   struct Close {
@@ -144,6 +145,16 @@ TEST(QuoteTests, OpeningClosingAndLiterals) {
       {u'\u201C', u'\u201D', true},
       {u'\u201D', u'\u201D', true},
       {u'\u201C', u'\u201C', false},
+      // German „…“ and ‚…‘, Scandinavian »…«, autocorrected ‘…’ and 'x’.
+      {u'\u201E', u'\u201C', true},
+      {u'\u201E', u'\u201D', true},
+      {u'\u201E', u'\u201E', false},
+      {u'\u201A', u'\u2018', true},
+      {u'\u00BB', u'\u00AB', true},
+      {u'\u2018', u'\u2019', true},
+      {u'\u2018', u'\'', true},
+      {u'\'', u'\u2019', true},
+      {u'\u2018', u'\u2018', false},
       {u'a', u'a', false},
   };
   for (const Close& c : closes)
@@ -153,11 +164,18 @@ TEST(QuoteTests, OpeningClosingAndLiterals) {
     const char16_t* s;
     bool literal;
   } literals[] = {
-      {u"\"a\"", true},          {u"\"\"", false},
-      {u"'it''s'", false},       {u"\u201Cx\u201D", true},
-      {u"\u00ABx\u00BB", true},  {u"\u00BBx\u00BB", true},
-      {u"\"a'", false},          {u"a", false},
+      {u"\"a\"", true},
+      {u"\"\"", false},
+      {u"'it''s'", false},
+      {u"\u201Cx\u201D", true},
+      {u"\u00ABx\u00BB", true},
+      {u"\u00BBx\u00BB", true},
+      {u"\"a'", false},
+      {u"a", false},
       {u"\"a\" + \"b\"", false},
+      {u"\u201Edd.mm\u201C", true},
+      {u"\u2018dd.mm\u2019", true},
+      {u"\u201EM\u00FCller\u2019s\u201C", true},  // an apostrophe inside stays text
   };
   for (const Literal& l : literals) EXPECT_EQ(r.IsQuotedLiteral(l.s), l.literal) << ToUtf8(l.s);
 }

@@ -41,38 +41,47 @@ std::u16string TQvBaseRTFReport::CreateFileName(const std::u16string& Directory,
   return dir + Prefix + tick + random + ext;
 }
 
+namespace {
+
+// The marks that open a string inside a keyword, and the marks that close
+// each: a straight mark closes itself; typographic ones close as the word
+// processors' conventions pair them (English “…” ‘…’, German „…“ ‚…‘,
+// French «…», Scandinavian »…« and ”…”), and an apostrophe and a right
+// single quotation mark stand for each other, as autocorrect swaps them.
+struct TQuotePair {
+  char16_t Open;
+  std::u16string_view Closers;
+};
+constexpr TQuotePair kQuotePairs[] = {
+    {u'"', u"\""},
+    {u'\'', u"'\u2019"},
+    {u'`', u"`"},
+    {u'~', u"~"},
+    {u'\u00AB', u"\u00BB"},
+    {u'\u00BB', u"\u00BB\u00AB"},
+    {u'\u201C', u"\u201D"},
+    {u'\u201D', u"\u201D"},
+    {u'\u201E', u"\u201C\u201D"},
+    {u'\u2018', u"\u2019'"},
+    {u'\u2019', u"\u2019'"},
+    {u'\u201A', u"\u2018\u2019"},
+};
+
+const TQuotePair* FindQuote(char16_t open) {
+  for (const TQuotePair& q : kQuotePairs)
+    if (q.Open == open) return &q;
+  return nullptr;
+}
+
+}  // namespace
+
 bool TQvBaseRTFReport::IsQuoteChar(char16_t Ch) const {
-  switch (Ch) {
-    case 34:
-    case 39:
-    case 96:
-    case 126:
-    case 171:
-    case 187:
-    case 8220:
-    case 8221:
-      return true;
-    default:
-      return false;
-  }
+  return FindQuote(Ch) != nullptr;
 }
 
 bool TQvBaseRTFReport::IsClosingQuote(char16_t OpenCh, char16_t Ch) const {
-  switch (OpenCh) {
-    case 34:
-    case 39:
-    case 96:
-    case 126:
-      return Ch == OpenCh;
-    case 171:
-    case 187:
-      return Ch == 187;
-    case 8220:
-    case 8221:
-      return Ch == 8221;
-    default:
-      return false;
-  }
+  const TQuotePair* q = FindQuote(OpenCh);
+  return q != nullptr && q->Closers.find(Ch) != std::u16string_view::npos;
 }
 
 bool TQvBaseRTFReport::IsQuotedLiteral(std::u16string_view S) const {

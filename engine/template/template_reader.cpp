@@ -30,75 +30,24 @@ constexpr int32_t Length(std::string_view word) {
   return static_cast<int32_t>(word.size());
 }
 
-// The quote groups of a keyword's strings: which marks close which opening.
-enum TQuoteGroup : int32_t {
-  qgNone = 0,
-  qgCurlyDouble = 1,   // “ ” and their escapes
-  qgQuoteWord = 2,     // \lquote \rquote
-  qgGuillemet = 3,     // « »
-  qgStraight = 4,      // "
-  qgApostrophe = 5,    // '
-  qgGrave = 6,         // `
-  qgTilde = 7,         // ~
-  qgDblQuoteWord = 8,  // \ldblquote \rdblquote
-};
-
-constexpr uint32_t Groups(std::initializer_list<int32_t> groups) {
-  uint32_t mask = 0;
-  for (int32_t g : groups) mask |= 1u << g;
-  return mask;
-}
-
-// One quote mark: its spelling in the template (one byte, or a backslash
-// and the upper-cased letters after it), whether a letter may not follow
-// it, the groups it opens or closes (an opening mark opens its first group)
-// and the text it adds to the raw keyword.
-struct TQuoteMarkRow {
-  std::string_view Spelling;
+// The quotation marks typed as control words, and the character each
+// stands for; the double ones are recognised whatever follows them.
+struct TQuoteWord {
+  std::string_view Word;  // upper case, as the lookahead spells it
   bool WholeWord;
-  uint32_t Groups;
-  int32_t Opens;
-  const char16_t* Text;
+  char16_t Ch;
+};
+constexpr TQuoteWord kQuoteWords[] = {
+    {"LQUOTE", true, u'\u2018'},
+    {"RQUOTE", true, u'\u2019'},
+    {"LDBLQUOTE", false, u'\u201C'},
+    {"RDBLQUOTE", false, u'\u201D'},
 };
 
-constexpr TQuoteMarkRow kOpeningMarks[] = {
-    {"\x93", false, 0, qgCurlyDouble, u"\u201C"},
-    {"\\'93", false, 0, qgCurlyDouble, u"\\'93"},
-    {"\x94", false, 0, qgCurlyDouble, u"\u201D"},
-    {"\\'94", false, 0, qgCurlyDouble, u"\\'94"},
-    {"\\LQUOTE", true, 0, qgQuoteWord, u"\\lquote"},
-    {"\\LDBLQUOTE", false, 0, qgDblQuoteWord, u"\\ldblquote"},
-    {"\\RDBLQUOTE", false, 0, qgDblQuoteWord, u"\\rdblquote"},
-    {"\\RQUOTE", true, 0, qgQuoteWord, u"\\rquote"},
-    {"\xAB", false, 0, qgGuillemet, u"\u00AB"},
-    {"\\'AB", false, 0, qgGuillemet, u"\\'ab"},
-    {"\xBB", false, 0, qgGuillemet, u"\u00BB"},
-    {"\\'BB", false, 0, qgGuillemet, u"\\'bb"},
-    {"\"", false, 0, qgStraight, u"\""},
-    {"'", false, 0, qgApostrophe, u"'"},
-    {"`", false, 0, qgGrave, u"`"},
-    {"~", false, 0, qgTilde, u"~"},
-};
-
-// A string opened by a straight apostrophe may be closed by a right single
-// quotation mark and the reverse; any double curly mark closes at a right
-// double mark.
-constexpr TQuoteMarkRow kClosingMarks[] = {
-    {"\x94", false, Groups({qgCurlyDouble, qgDblQuoteWord}), qgNone, u"\u201D"},
-    {"\\'94", false, Groups({qgCurlyDouble, qgDblQuoteWord}), qgNone, u"\\'94"},
-    {"\\RDBLQUOTE", false, Groups({qgCurlyDouble, qgDblQuoteWord}), qgNone, u"\\rdblquote"},
-    {"'", false, Groups({qgQuoteWord, qgApostrophe}), qgNone, u"'"},
-    {"\\RQUOTE", true, Groups({qgQuoteWord, qgApostrophe}), qgNone, u"\\rquote"},
-    {"\\'BB", false, Groups({qgGuillemet}), qgNone, u"\\'bb"},
-    {"\xBB", false, Groups({qgGuillemet}), qgNone, u"\u00BB"},
-    {"\"", false, Groups({qgStraight}), qgNone, u"\""},
-    {"`", false, Groups({qgGrave}), qgNone, u"`"},
-    {"~", false, Groups({qgTilde}), qgNone, u"~"},
-};
-
-// Strings closed by a control word take the space that ends the word.
-bool ClosesWithWord(int32_t group) {
-  return group == qgQuoteWord || group == qgDblQuoteWord;
+int HexDigit(char16_t c) {
+  if (c >= u'0' && c <= u'9') return c - u'0';
+  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
+  return -1;
 }
 
 }  // namespace
@@ -203,42 +152,72 @@ bool TQvTemplateReader::AtDelimiter() const {
   return LookIs("'5C");
 }
 
-namespace {
-
-// The mark of `rows` that stands at byte `Ch` (with the lookahead after it
-// when it is a backslash) and takes part in `group` (any, for 0).
-template <typename TLook>
-const TQuoteMarkRow* FindMark(std::span<const TQuoteMarkRow> rows, uint8_t Ch, int32_t group,
-                              const TLook& look) {
-  for (const TQuoteMarkRow& row : rows) {
-    if (group != qgNone && (row.Groups & (1u << group)) == 0) continue;
-    const bool control = row.Spelling.size() > 1;
-    if (!control ? Ch == static_cast<uint8_t>(row.Spelling[0])
-                 : Ch == '\\' && look(row.Spelling.substr(1), row.WholeWord))
-      return &row;
+// The quotation mark that stands at the byte just read, `Ch` (with the
+// lookahead after it filled when it is a backslash): one byte of the code
+// page, a hexadecimal escape, a quote word, or a \uN escape with the
+// fallback after it. Mark.Ch is 0 when there is none.
+TQvTemplateReader::TQuoteMark TQvTemplateReader::QuoteMarkAt(uint8_t Ch) const {
+  if (Ch != '\\') {
+    if (Ch < 128 && Ch != '"' && Ch != '\'' && Ch != '`' && Ch != '~') return {};
+    const char16_t c = ByteChar(Ch);
+    return {FSettings.IsQuoteChar(c) ? c : u'\0', 1, false};
   }
-  return nullptr;
+  if (FLook[0] == u'\'') {
+    const int hi = HexDigit(FLook[1]), lo = HexDigit(FLook[2]);
+    if (hi < 0 || lo < 0) return {};
+    const char16_t c = FSettings.CodePage().ToUnicode(static_cast<uint8_t>(hi * 16 + lo));
+    return {FSettings.IsQuoteChar(c) ? c : u'\0', 4, false};
+  }
+  for (const TQuoteWord& w : kQuoteWords)
+    if (w.WholeWord ? LookWord(w.Word) : LookIs(w.Word))
+      return {w.Ch, 1 + static_cast<int32_t>(w.Word.size()), true};
+  if (FLook[0] == u'U') return UnicodeQuoteMark();
+  return {};
 }
 
-}  // namespace
-
-bool TQvTemplateReader::OpensQuote(uint8_t Ch, TQuoteMark& Mark) const {
-  const TQuoteMarkRow* row =
-      FindMark(kOpeningMarks, Ch, qgNone,
-               [&](std::string_view w, bool whole) { return whole ? LookWord(w) : LookIs(w); });
-  if (row == nullptr) return false;
-  Mark = {row->Opens, static_cast<int32_t>(row->Spelling.size()), row->Text};
-  return true;
-}
-
-bool TQvTemplateReader::ClosesQuote(uint8_t Ch, TQuoteMark& Mark) const {
-  if (FQuoteIndex == qgNone) return false;
-  const TQuoteMarkRow* row =
-      FindMark(kClosingMarks, Ch, FQuoteIndex,
-               [&](std::string_view w, bool whole) { return whole ? LookWord(w) : LookIs(w); });
-  if (row == nullptr) return false;
-  Mark = {FQuoteIndex, static_cast<int32_t>(row->Spelling.size()), row->Text};
-  return true;
+// "\uN": the character N stands for, when it is a quotation mark; the mark
+// takes the word, its space and the fallback units after it. Its bytes are
+// counted as ReadTemplateByte reads them, control bytes passed over.
+TQvTemplateReader::TQuoteMark TQvTemplateReader::UnicodeQuoteMark() const {
+  int32_t p = Fpnt, read = 1;  // the backslash is read
+  auto skip = [&] {
+    while (p <= Flent && static_cast<uint8_t>(ByteAt(p)) < 32 && ByteAt(p) != '\n' &&
+           ByteAt(p) != '\t')
+      ++p;
+  };
+  auto at = [&]() -> char {
+    skip();
+    return p <= Flent ? ByteAt(p) : '\0';
+  };
+  auto take = [&] {
+    skip();
+    ++p;
+    ++read;
+  };
+  take();  // the "u"
+  const bool negative = at() == '-';
+  if (negative) take();
+  int32_t value = 0, digits = 0;
+  while (IsAsciiDigit(static_cast<uint8_t>(at())) && digits < 6) {
+    value = value * 10 + (at() - '0');
+    take();
+    ++digits;
+  }
+  if (digits == 0 || IsAsciiDigit(static_cast<uint8_t>(at()))) return {};
+  const auto c = static_cast<char16_t>((negative ? 65536 - value : value) & 0xFFFF);
+  if (!FSettings.IsQuoteChar(c)) return {};
+  if (at() == ' ') take();
+  for (int32_t unit = 0; unit < FUnicodeSkipCount; ++unit) {
+    const char b = at();
+    if (b == '\\' && p + 1 <= Flent && ByteAt(p + 1) == '\'') {
+      for (int i = 0; i < 4; ++i) take();
+    } else if (b != '\0' && b != '\\' && b != '{' && b != '}') {
+      take();
+    } else {
+      break;
+    }
+  }
+  return {c, read, false};
 }
 
 // --- Scanning ----------------------------------------------------------------
@@ -368,13 +347,13 @@ std::u16string TQvTemplateReader::ReadKeywordText() {
   const int32_t afterDelimiter = Fpnt;
   TRawKeyword raw;
   TKeywordStep step = TKeywordStep::ksGoOn;
-  FQuoteIndex = qgNone;
+  FQuoteOpen = 0;
   while (step == TKeywordStep::ksGoOn && raw.Units < kKeywordLimit && !AtTemplateEnd()) {
     const uint8_t c = ReadTemplateByte();
     if (c == '\\' || c == '{') FillLookAhead();
     step = ReadKeywordByte(c, raw);
   }
-  FQuoteIndex = qgNone;
+  FQuoteOpen = 0;
   if (step == TKeywordStep::ksClosed) {
     SkipDelimiterRest();
     return std::move(raw.Text);
@@ -387,25 +366,28 @@ std::u16string TQvTemplateReader::ReadKeywordText() {
 }
 
 TQvTemplateReader::TKeywordStep TQvTemplateReader::ReadKeywordByte(uint8_t c, TRawKeyword& Raw) {
-  TQuoteMark mark{};
-  if (FQuoteIndex == qgNone && OpensQuote(c, mark)) {
+  const TQuoteMark mark = QuoteMarkAt(c);
+  if (mark.Ch != 0 && FQuoteOpen == 0) {
     TakeQuoteMark(mark, Raw);
-    FQuoteIndex = mark.Group;
+    FQuoteOpen = mark.Ch;
+    FQuoteByWord = mark.Word;
     return TKeywordStep::ksGoOn;
   }
-  if (ClosesQuote(c, mark)) {
+  if (mark.Ch != 0 && FSettings.IsClosingQuote(FQuoteOpen, mark.Ch)) {
     TakeQuoteMark(mark, Raw);
-    if (ClosesWithWord(FQuoteIndex) && Fpnt <= Flent && ByteAt(Fpnt) == ' ') {
+    // A string opened by a quote word takes the space after its closing
+    // mark, as the word would have.
+    if (FQuoteByWord && Fpnt <= Flent && ByteAt(Fpnt) == ' ') {
       ++Fpnt;
       Raw.Text += u' ';
       ++Raw.Units;
     }
-    FQuoteIndex = qgNone;
+    FQuoteOpen = 0;
     return TKeywordStep::ksGoOn;
   }
   const bool bs = c == '\\';
   if (bs && AtDelimiter()) {
-    if (FQuoteIndex == qgNone) return TKeywordStep::ksClosed;
+    if (FQuoteOpen == 0) return TKeywordStep::ksClosed;
     TakeTypedBackslash(Raw);
     return TKeywordStep::ksGoOn;
   }
@@ -414,15 +396,16 @@ TQvTemplateReader::TKeywordStep TQvTemplateReader::ReadKeywordByte(uint8_t c, TR
     return TKeywordStep::ksGoOn;
   }
   Raw.Text += ByteChar(c);
-  if (FQuoteIndex == qgNone && ((bs && AtBreakWord()) || (c == '{' && AtWholeGroup())))
+  if (FQuoteOpen == 0 && ((bs && AtBreakWord()) || (c == '{' && AtWholeGroup())))
     return TKeywordStep::ksAbandoned;
   ++Raw.Units;
   return TKeywordStep::ksGoOn;
 }
 
+// The mark's bytes as they stand, the first of them read already.
 void TQvTemplateReader::TakeQuoteMark(const TQuoteMark& Mark, TRawKeyword& Raw) {
-  Raw.Text += Mark.Text;
-  for (int32_t i = 1; i < Mark.Bytes; ++i) ReadTemplateByte();
+  Raw.Text += ByteChar(static_cast<uint8_t>(ByteAt(Fpnt - 1)));
+  for (int32_t i = 1; i < Mark.Bytes; ++i) Raw.Text += ByteChar(ReadTemplateByte());
   Raw.Units += Mark.Bytes;
 }
 

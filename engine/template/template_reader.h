@@ -79,11 +79,12 @@ class TQvTemplateReader {
   void SkipTemplateGroup();
 
  private:
-  // One quote mark of a keyword: its group, template bytes and raw text.
+  // One quotation mark of a keyword: the character it stands for (0 for
+  // none), its template bytes, and whether it is a quote word.
   struct TQuoteMark {
-    int32_t Group;
-    int32_t Bytes;
-    const char16_t* Text;
+    char16_t Ch = 0;
+    int32_t Bytes = 0;
+    bool Word = false;
   };
   // Lookahead kept in place: the next kLook template characters from Fpnt,
   // upper-cased through the code page, filled only at bytes that need it.
@@ -102,8 +103,8 @@ class TQvTemplateReader {
   bool AtBreakWord() const;
   bool AtWholeGroup() const;
   bool AtDelimiter() const;
-  bool OpensQuote(uint8_t Ch, TQuoteMark& Mark) const;
-  bool ClosesQuote(uint8_t Ch, TQuoteMark& Mark) const;
+  TQuoteMark QuoteMarkAt(uint8_t Ch) const;
+  TQuoteMark UnicodeQuoteMark() const;
 
   // One cleaning's state, and its step at a backslash at `i` (returns the
   // index after the control symbol or word).
@@ -164,7 +165,8 @@ class TQvTemplateReader {
   int32_t FLastBoundaryPnt = -1;
   bool FInTable = false;
   bool FTableRowOpen = false;
-  int32_t FQuoteIndex = 0;        // quote group open inside the keyword being read
+  char16_t FQuoteOpen = 0;        // the mark of the string open in the keyword being read
+  bool FQuoteByWord = false;      // ... a quote word
   int32_t FUnicodeSkipCount = 1;  // fallback units after a Unicode character
   TQvIntStack FUcStack;           // skip counts of the enclosing groups
 

@@ -1,0 +1,95 @@
+// Templates as word processors write them: the marks autocorrect puts
+// around strings, paragraphs that end in a backslash, rows that repeat,
+// scripts other than Latin. Each case is a small template spelled the way
+// the word processor named beside it stores it.
+#include <gtest/gtest.h>
+
+#include "engine/report/vudoro.h"
+#include "platform/date_time.h"
+#include "platform/locale_settings.h"
+#include "platform/memory_dataset.h"
+#include "platform/stream.h"
+#include "support/test_support.h"
+
+namespace rtfreport {
+namespace {
+
+class RealTemplates : public ::testing::Test {
+ protected:
+  RealTemplates() {
+    report.SetFormatSettings(LocaleFormatSettings("de_DE"));
+    report.CreateVar(u"d", EncodeDate(2024, 3, 9), true);
+    customers.SetName(u"C");
+    customers.AddField(u"Country", TFieldType::ftString);
+    customers.AddField(u"City", TFieldType::ftString);
+    for (auto [country, city] : {std::pair{u"Germany", u"Köln"}, {u"France", u"Lyon"}}) {
+      customers.Append();
+      customers.SetString(0, country);
+      customers.SetString(1, city);
+    }
+    customers.First();
+  }
+
+  // The report of a template given in the tool's own spelling, with "|"
+  // standing for the typed backslash "\\"; only the body, between the
+  // template's head and its closing brace, is returned.
+  std::string Body(const std::string& body) {
+    const std::string tpl = test::PipeTemplate(body);
+    report.SetTemplateBuffer(tpl);
+    TMemoryStream out;
+    TDataSet* dataSets[] = {&customers};
+    report.ExecuteStream(dataSets, out);
+    const std::string& bytes = out.Bytes();
+    return bytes.substr(test::kTemplateHead.size(), bytes.size() - test::kTemplateHead.size() - 1);
+  }
+
+  VUdORO report;
+  TMemoryDataSet customers;
+};
+
+// The same strings with every way a word processor stores the marks: the
+// page's bytes (Word, WordPad), the quote words (Word), \u escapes with a
+// fallback (LibreOffice Writer) and the escapes of the page's bytes.
+TEST_F(RealTemplates, AutocorrectQuotesDelimitStrings) {
+  struct Case {
+    const char* body;
+    const char* report;
+  } cases[] = {
+      // ‘…’ around a date picture.
+      {"|FDTM(d, \\'91dd.mm.yyyy\\'92)|", "09.03.2024"},
+      {"|FDTM(d, \\lquote dd.mm.yyyy\\rquote )|", "09.03.2024"},
+      {"|FDTM(d, \\u8216\\'91dd.mm.yyyy\\u8217\\'92)|", "09.03.2024"},
+      {"|FDTM(d, \x91"
+       "dd.mm.yyyy\x92)|",
+       "09.03.2024"},
+      // German „…“ and ‚…‘.
+      {"|IIF(C.Country = \\'84Germany\\'93, \\'84DE\\'93, \\'84x\\'93)| und |C.City|",
+       "DE und \\lang0 K\\'F6ln"},
+      {"|IIF(C.Country = \\u8222\\'84Germany\\u8220\\'93, \\u8222\\'84DE\\u8220\\'93, "
+       "\\u8222\\'84x\\u8220\\'93)| und |C.City|",
+       "DE und \\lang0 K\\'F6ln"},
+      {"|IIF(C.Country = \\'82Germany\\'91, \\'82DE\\'91, \\'82x\\'91)|", "DE"},
+      // »…« and «…».
+      {"|IIF(C.Country = \\'bbGermany\\'ab, \\'bbDE\\'ab, \\'bbx\\'ab)|", "DE"},
+      {"|IIF(C.Country = \\'abGermany\\'bb, \\'abDE\\'bb, \\'abx\\'bb)|", "DE"},
+      // An apostrophe inside a string quoted otherwise stays text.
+      {"|\\'84M\\'fcller\\rquote s\\'93|", "M\\'FCller's"},
+      {"|\\'84M\\'fcller\\'92s\\'93|", "M\\'FCller\x92s"},
+  };
+  for (const auto& c : cases) {
+    const std::string out = Body(c.body);
+    EXPECT_NE(out.find(c.report), std::string::npos) << c.body << "\n gave: " << out;
+  }
+}
+
+// Inside any of these strings a paragraph mark or a typed backslash belongs
+// to the string (the mark goes to the codes written after the value);
+// outside, a paragraph mark ends the keyword, which stays text.
+TEST_F(RealTemplates, AStringKeepsItsKeywordWhole) {
+  EXPECT_EQ(Body("|\\'84a\\par b\\'93| x"), "\\lang0 ab\\par  x");
+  EXPECT_EQ(Body("|\\u8222\\'84a|b\\u8220\\'93|"), "\\lang0 a\\\\b");
+  EXPECT_EQ(Body("|UPPER(C.City\\par x"), "\\\\UPPER(C.City\\par x");
+}
+
+}  // namespace
+}  // namespace rtfreport
