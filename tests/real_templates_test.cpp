@@ -38,6 +38,7 @@ class RealTemplates : public ::testing::Test {
     report.SetTemplateBuffer(tpl);
     TMemoryStream out;
     TDataSet* dataSets[] = {&customers};
+    customers.First();
     report.ExecuteStream(dataSets, out);
     const std::string& bytes = out.Bytes();
     return bytes.substr(test::kTemplateHead.size(), bytes.size() - test::kTemplateHead.size() - 1);
@@ -89,6 +90,18 @@ TEST_F(RealTemplates, AStringKeepsItsKeywordWhole) {
   EXPECT_EQ(Body("|\\'84a\\par b\\'93| x"), "\\lang0 ab\\par  x");
   EXPECT_EQ(Body("|\\u8222\\'84a|b\\u8220\\'93|"), "\\lang0 a\\\\b");
   EXPECT_EQ(Body("|UPPER(C.City\\par x"), "\\\\UPPER(C.City\\par x");
+}
+
+// TextEdit and other Mac word processors end every paragraph with a
+// backslash at the end of the line: block keywords alone on such paragraphs
+// take them away as they take "\\par", so a scan adds no empty line.
+TEST_F(RealTemplates, ABackslashThatEndsALineIsAParagraphMark) {
+  EXPECT_EQ(Body("Head\\\n|SCAN(C)|\\\n|C.City|\\\n|ENDSCAN|\\\nEnd"),
+            "Head\\\n\\lang0 K\\'F6ln\\\n\\lang0 Lyon\\\nEnd");
+  EXPECT_EQ(Body("|IF(C.Country = 'France')|\\\r\nyes\\\r\n|ELSE|\\\r\nno\\\r\n|ENDIF|\\\r\n."),
+            "no\\\r\n.");
+  // A keyword is never read across one.
+  EXPECT_EQ(Body("|C.City\\\n|"), "\\\\C.City\\\n\\\\");
 }
 
 }  // namespace

@@ -133,7 +133,13 @@ bool TQvTemplateReader::LookDigit(int32_t Index) const {
 // After a backslash: a paragraph, line, cell, row, page or section break.
 bool TQvTemplateReader::AtBreakWord() const {
   return LookWord("TROWD") || LookWord("ROW") || LookWord("CELL") || LookWord("PAGE") ||
-         LookWord("SECT") || LookWord("LINE") || LookWord("PAR");
+         LookWord("SECT") || LookWord("LINE") || LookWord("PAR") || AtLineEnd();
+}
+
+// After a backslash: the end of a line, which RTF reads as a paragraph mark
+// (Mac word processors end every paragraph so).
+bool TQvTemplateReader::AtLineEnd() const {
+  return Fpnt <= Flent && (ByteAt(Fpnt) == '\n' || ByteAt(Fpnt) == '\r');
 }
 
 // After a "{": a group copied whole and never searched for keywords.
@@ -147,7 +153,7 @@ bool TQvTemplateReader::AtWholeGroup() const {
 bool TQvTemplateReader::AtDelimiter() const {
   // A backslash before a line break is RTF's paragraph control symbol; the
   // lookahead passes over the break, but it is no typed backslash.
-  if (Fpnt <= Flent && (ByteAt(Fpnt) == '\n' || ByteAt(Fpnt) == '\r')) return false;
+  if (AtLineEnd()) return false;
   if (FLook[0] == u'\\') return FLook[1] != u'*';
   return LookIs("'5C");
 }
@@ -487,13 +493,12 @@ std::u16string TQvTemplateReader::AbsorbKeywordParagraph() {
   Fpnt = saved;
   const TSkipState skip = SaveSkipState();
   std::u16string after, text, codes;
-  const int32_t parPnt = FindParagraphMark(after);
-  if (parPnt > 0) {
+  const TParagraphMark mark = FindParagraphMark(after);
+  if (mark.At > 0) {
     CleanKeyword(after, text, codes);
     if (text.empty()) {
-      FLastBoundaryPnt = parPnt;
-      Fpnt = parPnt + 1 + Length(kParagraphWord);  // the backslash and the word
-      if (Fpnt <= Flent && ByteAt(Fpnt) == ' ') ++Fpnt;
+      FLastBoundaryPnt = mark.At;
+      Fpnt = mark.End;
       return after;
     }
     RestoreSkipState(skip);
@@ -518,19 +523,31 @@ bool TQvTemplateReader::AloneSinceBoundary() {
   return text.empty();
 }
 
-// From here to the next "\par" (not "\pard" and the like): its position, or
-// 0 when the template ends first; `Between` gets the bytes before it.
-int32_t TQvTemplateReader::FindParagraphMark(std::u16string& Between) {
+// From here to the next paragraph mark: "\par" (not "\pard" and the like)
+// with the space after it, or a backslash that ends a line with its line
+// break. At is 0 when the template ends first; `Between` gets the bytes
+// before the mark.
+TQvTemplateReader::TParagraphMark TQvTemplateReader::FindParagraphMark(std::u16string& Between) {
   while (!AtTemplateEnd()) {
     const uint8_t c = ReadTemplateByte();
     if (c == '\\') {
+      const int32_t at = Fpnt - 1;
+      if (AtLineEnd()) {
+        int32_t end = Fpnt;
+        while (end <= Flent && (ByteAt(end) == '\r' || ByteAt(end) == '\n')) ++end;
+        return {at, end};
+      }
       FillLookAhead();
-      const int32_t end = Length(kParagraphWord);
-      if (LookIs(kParagraphWord) && !LookLetter(end) && !LookDigit(end)) return Fpnt - 1;
+      const int32_t word = Length(kParagraphWord);
+      if (LookIs(kParagraphWord) && !LookLetter(word) && !LookDigit(word)) {
+        int32_t end = Fpnt + word;  // the backslash and the word
+        if (end <= Flent && ByteAt(end) == ' ') ++end;
+        return {at, end};
+      }
     }
     Between += ByteChar(c);
   }
-  return 0;
+  return {};
 }
 
 }  // namespace rtfreport

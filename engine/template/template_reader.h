@@ -101,6 +101,7 @@ class TQvTemplateReader {
 
   // Tests at the current byte, with the lookahead filled.
   bool AtBreakWord() const;
+  bool AtLineEnd() const;
   bool AtWholeGroup() const;
   bool AtDelimiter() const;
   TQuoteMark QuoteMarkAt(uint8_t Ch) const;
@@ -133,10 +134,13 @@ class TQvTemplateReader {
   void TakeEscape(uint8_t Next, TRawKeyword& Raw);
   void SkipDelimiterRest();
   // Whether the text between the last boundary and the keyword is empty;
-  // the paragraph mark after the keyword (0 when none) and what stood
-  // between them.
+  // the paragraph mark after the keyword and what stood between them.
   bool AloneSinceBoundary();
-  int32_t FindParagraphMark(std::u16string& Between);
+  struct TParagraphMark {
+    int32_t At = 0;   // its backslash; 0 when none
+    int32_t End = 0;  // the byte after it
+  };
+  TParagraphMark FindParagraphMark(std::u16string& Between);
   // The scanner's skip-count state, to be put back after a cleaning that
   // only looked.
   struct TSkipState {
