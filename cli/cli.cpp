@@ -91,7 +91,11 @@ void ApplySettings(VUdORO& report, const CliOptions& o) {
   }
   if (o.trueValue) report.SetTrueValue(FromUtf8(*o.trueValue));
   if (o.falseValue) report.SetFalseValue(FromUtf8(*o.falseValue));
-  if (o.lang) report.SetLang(static_cast<uint16_t>(*o.lang));
+  // Values carry the language of the locale they are written in.
+  if (o.lang)
+    report.SetLang(static_cast<uint16_t>(*o.lang));
+  else
+    report.SetLang(o.locale ? LocaleLanguageId(*o.locale) : DefaultLanguageId());
   if (o.charset) report.SetCharset(static_cast<uint8_t>(*o.charset));
   if (o.unicode) report.SetUnicodeByDefault(true);
   VUdOROOptions options = report.Options();

@@ -252,6 +252,18 @@ TFormatSettings LocaleFormatSettings(std::string_view localeName) {
   return CachedLocale(localeName);
 }
 
+uint16_t LocaleLanguageId(std::string_view localeName) {
+  std::string name(localeName.substr(0, localeName.find_first_of(".@")));
+  for (char& c : name)
+    if (c == '-') c = '_';
+  const uint32_t lcid = uloc_getLCID(name.c_str());
+  return lcid <= 0xFFFF ? static_cast<uint16_t>(lcid) : 0;
+}
+
+uint16_t DefaultLanguageId() {
+  return LocaleLanguageId(EnvironmentLocale("LC_MESSAGES"));
+}
+
 TFormatSettings DefaultFormatSettings() {
   TFormatSettings fs = EnvironmentSettings("LC_TIME");
   const TFormatSettings numbers = EnvironmentSettings("LC_NUMERIC");

@@ -2,6 +2,7 @@
 // locale of the environment.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,13 @@ TFormatSettings LocaleFormatSettings(std::string_view localeName);
 // the separators), LC_MONETARY (currency) and LC_TIME (dates and times),
 // else LANG. "C", "POSIX", unset or unknown names mean en_US.
 TFormatSettings DefaultFormatSettings();
+
+// The Windows language identifier of a locale ("de_DE" gives 1031, "en_US"
+// 1033), the number RTF's \langN marks text with; 0 when there is none.
+// `DefaultLanguageId` is the one of the environment's locale (LC_ALL, else
+// LC_MESSAGES, else LANG; en_US when unset).
+uint16_t LocaleLanguageId(std::string_view localeName);
+uint16_t DefaultLanguageId();
 
 // An ICU date or time pattern ("EEEE, MMMM d, y", "h:mm:ss a") as a
 // picture of FormatDateTime ("dddd, MMMM d, yyyy", "h:mm:ss AMPM"). Eras and

@@ -231,5 +231,27 @@ TEST_F(Cli, CompileErrorsSayWhereTheKeywordStands) {
   }
 }
 
+// Values carry the language of the locale they are written in, unless
+// --lang says otherwise.
+TEST_F(Cli, ValuesCarryTheLanguageOfTheLocale) {
+  WriteFile(tpl, "{\\rtf1 \\\\x\\\\}");
+  struct Case {
+    std::vector<std::string> args;
+    const char* lang;
+  } cases[] = {
+      {{"--locale", "de_DE"}, "\\lang1031 "},
+      {{"--locale", "fr-FR"}, "\\lang1036 "},
+      {{"--locale", "de_DE", "--lang", "1033"}, "\\lang1033 "},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = c.args;
+    for (const char* a : {"-v", "x=1", "-o", "-"}) args.push_back(a);
+    args.push_back(tpl);
+    const Result r = RunTool(args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, std::string("{\\rtf1 ") + c.lang + "1}") << c.args[1];
+  }
+}
+
 }  // namespace
 }  // namespace rtfreport
