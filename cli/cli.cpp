@@ -122,12 +122,15 @@ bool SameFile(const std::string& a, const std::string& b) {
   return std::filesystem::equivalent(a, b, ec);
 }
 
-// "rtfreport: CLASS: MESSAGE", and on a second line where in the template
-// the failing keyword stands, when the engine knows.
+// "rtfreport: CLASS: MESSAGE", on a second line where in the template the
+// failing keyword stands, when the engine knows, and on a third the block
+// that is open there when the keyword does not fit it.
 void PrintEngineError(std::FILE* err, const Exception& e, const VUdORO& report) {
   Print(err, std::string("rtfreport: ") + e.ClassName() + ": " + e.what() + "\n");
   const std::u16string context = report.LastErrContext();
   if (!context.empty()) Print(err, ToUtf8(context) + "\n");
+  const std::u16string open = report.LastErrOpenBlock();
+  if (!open.empty()) Print(err, "inside the open " + ToUtf8(open) + "\n");
 }
 
 // The template's bytes, to describe where a missing name stands; empty when
@@ -143,6 +146,23 @@ std::string TemplateBytes(const std::string& path) {
   return bytes;
 }
 
+// What a --check warning says of one finding; `where` is its place.
+std::string MissingNameWarning(const TQvMissingName& m, const std::string& where) {
+  const std::string name = ToUtf8(m.Name);
+  switch (m.Kind) {
+    case TQvMissingKind::mkDataSet:
+      return "dataset " + name + " is not given" + where;
+    case TQvMissingKind::mkUnreadable:
+      return "keyword " + name + " cannot be read and stays in the report as typed" + where;
+    case TQvMissingKind::mkUnclosed:
+      return "a backslash before \"" + name +
+             "\" opens no keyword (no closing backslash in its paragraph) and stays as text" +
+             where + "; to print a backslash, type \\\"\\\"\\";
+    default:
+      return std::string(MissingKindName(m.Kind)) + " " + name + " is not provided" + where;
+  }
+}
+
 // --check: one warning line per name the template uses that nobody
 // provides, and where it stands. The exit status stays 0.
 void PrintMissingNames(VUdORO& report, const CliOptions& o, std::span<TDataSet* const> list,
@@ -151,11 +171,9 @@ void PrintMissingNames(VUdORO& report, const CliOptions& o, std::span<TDataSet* 
   if (missing.empty()) return;
   const std::string bytes = TemplateBytes(o.templatePath);
   for (const TQvMissingName& m : missing) {
-    std::string line = std::string("rtfreport: warning: ") + MissingKindName(m.Kind) + " " +
-                       ToUtf8(m.Name) + " is not provided";
     const std::u16string place = DescribeTemplatePosition(bytes, m.Position, report.CodePage());
-    if (!place.empty()) line += " (" + ToUtf8(place) + ")";
-    Print(err, line + "\n");
+    const std::string where = place.empty() ? "" : " (" + ToUtf8(place) + ")";
+    Print(err, "rtfreport: warning: " + MissingNameWarning(m, where) + "\n");
   }
 }
 

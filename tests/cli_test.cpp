@@ -253,5 +253,58 @@ TEST_F(Cli, ValuesCarryTheLanguageOfTheLocale) {
   }
 }
 
+// A block left open is reported where it opens; a block keyword that does
+// not fit the block open there names that block too.
+TEST_F(Cli, NestingErrorsPointAtTheBlocksConcerned) {
+  struct Case {
+    const char* tpl;
+    const char* lines;
+  } cases[] = {
+      {"{\\rtf1 A\\par Then \\\\SCAN(A)\\\\ x\\par more\\par}",
+       "rtfreport: EIllegalScanUse: Nesting error - endscan expected, but end of document found\n"
+       "paragraph 2: Then \\SCAN(A)\\ x\n"},
+      {"{\\rtf1 \\\\IF(TRUE)\\\\\\par b\\par}",
+       "rtfreport: EIllegalIFUse: Endif expected, but end of document found\n"
+       "paragraph 1: \\IF(TRUE)\\\n"},
+      {"{\\rtf1 \\\\SCAN(A)\\\\ x\\par Here \\\\IF(TRUE)\\\\ y \\\\ENDSCAN\\\\}",
+       "rtfreport: EIllegalScanUse: Error: Endscan is not expected: ENDSCAN\n"
+       "paragraph 2: Here \\IF(TRUE)\\ y \\ENDSCAN\\\n"
+       "inside the open IF, paragraph 2: Here \\IF(TRUE)\\ y \\ENDSCAN\\\n"},
+  };
+  WriteFile(dir / "a.csv", "N\n1\n");
+  for (const Case& c : cases) {
+    WriteFile(tpl, c.tpl);
+    const Result r = RunTool({"-d", "A=" + (dir / "a.csv").string(), "-o", out, tpl});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, c.lines);
+  }
+}
+
+// Without data a template is still compiled: a scan runs over a
+// placeholder. --check names what will not come out as meant.
+TEST_F(Cli, CheckAndDumpWorkWithoutData) {
+  WriteFile(tpl,
+            "{\\rtf1 \\\\SCAN(C)\\\\ \\\\C.Name\\\\ \\\\ENDSCAN\\\\\\par "
+            "\\\\UPPER(x\\\\ and C:\\\\temp\\par}");
+  Result r = RunTool({"--check", tpl});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err,
+            "rtfreport: warning: dataset C is not given (paragraph 1: \\SCAN(C)\\ \\C.Name\\ "
+            "\\ENDSCAN\\)\n"
+            "rtfreport: warning: keyword UPPER(x cannot be read and stays in the report as typed "
+            "(paragraph 2: \\UPPER(x\\ and C:\\temp)\n"
+            "rtfreport: warning: a backslash before \"temp\" opens no keyword (no closing "
+            "backslash in its paragraph) and stays as text (paragraph 2: \\UPPER(x\\ and "
+            "C:\\temp); to print a backslash, type \\\"\\\"\\\n");
+  r = RunTool({"--dump", tpl});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find(" cmScan pos=19 par=1 "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(" cmEnd pos=76 par=3\n"), std::string::npos) << r.out;
+  // A report still needs its data.
+  r = RunTool({"-o", out, tpl});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err.rfind("rtfreport: EIllegalScanUse: Scan Alias not found: C\n", 0), 0u) << r.err;
+}
+
 }  // namespace
 }  // namespace rtfreport

@@ -2,11 +2,13 @@
 // templates) and by its messages, every one of them.
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
 #include <vector>
 
 #include "engine/report/vudoro.h"
 #include "platform/memory_dataset.h"
+#include "platform/stream.h"
 #include "support/test_support.h"
 
 namespace rtfreport {
@@ -22,10 +24,12 @@ class CompilePass : public ::testing::Test {
     orders.SetName(u"orders");
     orders.AddField(u"Amount", TFieldType::ftFloat);
   }
+  // The dump without its paragraph numbers (the templates here are one
+  // paragraph; the tool's tests look at those).
   std::string Dump(const std::string& body) {
     report.SetTemplateBuffer(PipeTemplate(body));
     TDataSet* dataSets[] = {&customers, &orders};
-    return report.CompileDump(dataSets);
+    return std::regex_replace(report.CompileDump(dataSets), std::regex(" par=[0-9]+"), "");
   }
   // The lines of the dump whose record name is `name`, without offsets.
   std::vector<std::string> Records(const std::string& dump, const std::string& name) {
@@ -167,8 +171,6 @@ TEST_F(CompilePass, EveryMessage) {
       {"|SCAN(A)||IF(a)||SCANENTRY|", "EIllegalScanUse",
        "Error: Scanentry is not expected: SCANENTRY"},
       {"|SCAN(A)x|", "EIllegalScanUse", "Illegal using of \"scan\" keyword: SCAN(A)x"},
-      {"|SCAN(Nope)|", "EIllegalScanUse", "Scan Alias not found: Nope"},
-      {"|SCAN(C)|", "EIllegalScanUse", "Scan Alias not found: C"},
       {"|SCAN(A),while(a),WHILE(b)|", "EIllegalScanUse",
        "More than one \"while\" function is not allowed in command SCAN(A),while(a),WHILE(b)"},
       {"|SCAN()|", "EIllegalScanUse",
@@ -226,6 +228,19 @@ TEST_F(CompilePass, EveryMessage) {
   }
 }
 
+// A report needs the datasets its scans name; a dump or a check compiles
+// over a placeholder instead.
+TEST_F(CompilePass, AScanNeedsItsDataSetToRun) {
+  TDataSet* dataSets[] = {&customers, &orders};
+  for (const char* alias : {"Nope", "C"}) {
+    report.SetTemplateBuffer(PipeTemplate(std::string("|SCAN(") + alias + ")||ENDSCAN|"));
+    TMemoryStream out;
+    EXPECT_THROW_MSG(report.ExecuteStream(dataSets, out), EIllegalScanUse,
+                     std::string("Scan Alias not found: ") + alias);
+    EXPECT_NE(report.CompileDump(dataSets).find("cmScan"), std::string::npos);
+  }
+}
+
 TEST_F(CompilePass, CheckListsWhatNothingProvides) {
   report.CreateVar(u"known", u"1");
   report.SetTemplateBuffer(PipeTemplate(
@@ -238,7 +253,7 @@ TEST_F(CompilePass, CheckListsWhatNothingProvides) {
     text.push_back(std::string(MissingKindName(m.Kind)) + " " + ToUtf8(m.Name) + " @" +
                    std::to_string(m.Position));
   EXPECT_EQ(text, (std::vector<std::string>{"variable ghost @23", "field CUSTOMERS:Nope @52",
-                                            "field Z:Name @71", "function NOSUCH(1) @82",
+                                            "dataset Z @71", "function NOSUCH(1) @82",
                                             "variable ghost2 @96"}));
   EXPECT_TRUE(report.ExecuteSuccessful());
 }

@@ -91,8 +91,9 @@ std::string RcTypeName(uint8_t t) {
 
 class TDumper {
  public:
-  TDumper(const TQvCommandStream& stream, const TQvCommandStream::TFunctionNamer& namer)
-      : FStream(stream), FNamer(namer), FCur(stream.Bytes()) {}
+  TDumper(const TQvCommandStream& stream, const TQvCommandStream::TFunctionNamer& namer,
+          const TQvCommandStream::TParagraphOf& paragraph)
+      : FStream(stream), FNamer(namer), FParagraph(paragraph), FCur(stream.Bytes()) {}
 
   std::string Run() {
     while (FCur.Left() > 0) {
@@ -162,6 +163,7 @@ class TDumper {
       FOut += " ?" + std::to_string(id);
     }
     Field("pos", pos);
+    if (FParagraph) Field("par", FParagraph(pos));
     if (d) {
       for (const TQvPayloadField& f : PayloadFields(d->Kind)) Value(f);
       if (skip != d->PayloadSize + CmTrailerSize) Field("!skip", skip);
@@ -182,14 +184,16 @@ class TDumper {
 
   const TQvCommandStream& FStream;
   const TQvCommandStream::TFunctionNamer& FNamer;
+  const TQvCommandStream::TParagraphOf& FParagraph;
   TDumpCursor FCur;
   std::string FOut;
 };
 
 }  // namespace
 
-std::string TQvCommandStream::Dump(const TFunctionNamer& FunctionName) const {
-  return TDumper(*this, FunctionName).Run();
+std::string TQvCommandStream::Dump(const TFunctionNamer& FunctionName,
+                                   const TParagraphOf& Paragraph) const {
+  return TDumper(*this, FunctionName, Paragraph).Run();
 }
 
 }  // namespace rtfreport

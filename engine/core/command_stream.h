@@ -94,9 +94,13 @@ class TQvCommandStream {
 
   // One line per record: offset, name, template position and payload, e.g.
   //   48 cmScan pos=120 kw="\\b " trail="" block=1
-  // `FunctionName` may name the function ids of cmApply records.
+  // `FunctionName` may name the function ids of cmApply records, and
+  // `Paragraph` give the paragraph of a template position (shown as
+  // "par=N" after it).
   using TFunctionNamer = std::function<std::u16string(int32_t)>;
-  std::string Dump(const TFunctionNamer& FunctionName = {}) const;
+  using TParagraphOf = std::function<int32_t(int32_t)>;
+  std::string Dump(const TFunctionNamer& FunctionName = {},
+                   const TParagraphOf& Paragraph = {}) const;
 
  private:
   void WriteEmpty(int32_t Id, int32_t Position);

@@ -43,6 +43,7 @@ void VUdORO::Enter(std::span<TDataSet* const> DataSets, const std::function<void
   FLastErrMsg = u"No errors.";
   FLastErrPosition = 0;
   FLastErrContext.clear();
+  FLastErrOpenBlock.clear();
   bool saved = false;
   try {
     if (FDisableControls) {
@@ -175,6 +176,9 @@ void VUdORO::CompilePass() {
   FCm.OpenCommandStream();
   FReader = std::make_unique<TQvTemplateReader>(*this, TemplateBytes(), FCm, HeaderTables());
   FCompiler = std::make_unique<TQvCompiler>(*this, FCm, *FScs, FReader.get());
+  // Without data, a scan runs over a placeholder: the template is compiled
+  // all the same.
+  FCompiler->SetPlaceholderDataSets(FRunMode != TRunMode::rmReport);
   FCm.WriteStart(FReader->Position());
   FCompiler->CompilePass();
   FCm.WriteEnd(FReader->Position());
@@ -211,10 +215,17 @@ std::u16string VUdORO::FunctionName(int32_t Id) const {
 }
 
 void VUdORO::FinishCompileOnly() {
-  if (FRunMode == TRunMode::rmDump)
-    FDump = FCm.Dump([this](int32_t id) { return FunctionName(id); });
-  else
-    FMissing = CollectMissingNames(FCm, *this, FCompiler->MissedFunctions());
+  if (FRunMode == TRunMode::rmDump) {
+    const TQvParagraphIndex paragraphs(TemplateBytes(), CodePage());
+    FDump = FCm.Dump([this](int32_t id) { return FunctionName(id); },
+                     [&](int32_t pos) { return paragraphs.ParagraphOf(pos); });
+    return;
+  }
+  std::vector<TQvMissingName> found;
+  for (const auto* list : {&FCompiler->MissedFunctions(), &FCompiler->UnreadableKeywords(),
+                           &FCompiler->MissingDataSets(), &FReader->UnclosedKeywords()})
+    found.insert(found.end(), list->begin(), list->end());
+  FMissing = CollectMissingNames(FCm, *this, found);
 }
 
 // One keyword compiled on its own and run as a report runs it; what it
@@ -233,15 +244,37 @@ void VUdORO::RunEvaluation() {
   FExecutor.reset();
 }
 
+namespace {
+
+const char16_t* BlockKindName(int32_t kind) {
+  switch (kind) {
+    case qvlngScan:
+      return u"SCAN";
+    case qvlngIf:
+      return u"IF";
+    case qvlngElsIf:
+      return u"ELSIF";
+    default:
+      return u"ELSE";
+  }
+}
+
+}  // namespace
+
 void VUdORO::RecordErrorPosition() {
   FLastErrPosition = 0;
   FLastErrContext.clear();
+  FLastErrOpenBlock.clear();
   const int32_t at = FExecutor   ? FExecutor->KeywordPosition()
                      : FCompiler ? FCompiler->KeywordPosition()
                                  : -1;
   if (at < 1 || at > static_cast<int32_t>(FPFile.size())) return;
   FLastErrPosition = at;
   FLastErrContext = DescribeTemplatePosition(FPFile, at, CodePage());
+  if (!FExecutor && FCompiler && FCompiler->OpenBlockPosition() > 0)
+    FLastErrOpenBlock =
+        std::u16string(BlockKindName(FCompiler->OpenBlockKind())) + u", " +
+        DescribeTemplatePosition(FPFile, FCompiler->OpenBlockPosition(), CodePage());
 }
 
 void VUdORO::CleanUpRun() {

@@ -51,6 +51,10 @@ class VUdORO : public TQvBaseRTFReport {
   // the start of every run, like LastErrMsg.
   int32_t LastErrPosition() const { return FLastErrPosition; }
   std::u16string LastErrContext() const { return FLastErrContext; }
+  // When the last run failed because a block keyword does not fit the block
+  // that is open there: that block, e.g. "IF, paragraph 3: \IF(x)\ …";
+  // empty otherwise. Reset like LastErrMsg.
+  std::u16string LastErrOpenBlock() const { return FLastErrOpenBlock; }
 
   int32_t AliasIndex(std::u16string_view Alias) const override;
   // The datasets of the run in progress, by position (none between runs).
@@ -152,6 +156,7 @@ class VUdORO : public TQvBaseRTFReport {
   std::u16string FLastErrMsg = u"No errors.";
   int32_t FLastErrPosition = 0;
   std::u16string FLastErrContext;
+  std::u16string FLastErrOpenBlock;
 };
 
 }  // namespace rtfreport

@@ -38,10 +38,6 @@ class TNameCollector {
   bool VariableMissing(const std::u16string& name) const {
     return FSettings.GetVarNumber(name) == 0;
   }
-  bool FieldMissing(const TQvRowContent& r) const {
-    TDataSet* ds = FSettings.DataSetAt(FSettings.AliasIndex(r.Dalias));
-    return ds == nullptr || FindFieldIndex(*ds, r.Field) < 0;
-  }
 
   TQvCommandCursor FCursor;
   const TQvReportSettings& FSettings;
@@ -87,9 +83,14 @@ void TNameCollector::ValueRecord(int32_t id, int32_t place) {
       FFound.push_back({TQvMissingKind::mkVariable, FRow.Field, place});
     return;
   }
-  if ((id == cmFieldDot || id == cmFieldColon) && FieldMissing(FRow))
-    FFound.push_back({TQvMissingKind::mkField,
-                      FRow.Dalias + (id == cmFieldColon ? u":" : u".") + FRow.Field, place});
+  if (id == cmFieldDot || id == cmFieldColon) {
+    TDataSet* ds = FSettings.DataSetAt(FSettings.AliasIndex(FRow.Dalias));
+    if (ds == nullptr)
+      FFound.push_back({TQvMissingKind::mkDataSet, FRow.Dalias, place});
+    else if (FindFieldIndex(*ds, FRow.Field) < 0)
+      FFound.push_back({TQvMissingKind::mkField,
+                        FRow.Dalias + (id == cmFieldColon ? u":" : u".") + FRow.Field, place});
+  }
   if (inBlock) FStack.push_back({});
 }
 
@@ -119,11 +120,11 @@ void TNameCollector::Call(const TQvApplyCommand& apply) {
 
 std::vector<TQvMissingName> CollectMissingNames(TQvCommandStream& Stream,
                                                 const TQvReportSettings& Settings,
-                                                std::span<const TQvMissingName> MissedFunctions) {
+                                                std::span<const TQvMissingName> Found) {
   TNameCollector collector(Stream, Settings);
   collector.Walk();
   std::vector<TQvMissingName>& found = collector.Found();
-  found.insert(found.end(), MissedFunctions.begin(), MissedFunctions.end());
+  found.insert(found.end(), Found.begin(), Found.end());
 
   // Each name once, at its first place.
   std::stable_sort(

@@ -1,7 +1,8 @@
 // The names a compiled template uses that nothing provides: report
-// variables that do not exist, field references whose dataset or field does
-// not, and function keywords naming no function (which the compile pass
-// collected). Variables that VAR and the accumulators create while the
+// variables that do not exist, datasets not given, fields their dataset
+// lacks, and what the reader and the compile pass found on their way
+// (functions naming nothing, unreadable keywords, backslashes that open no
+// keyword). Variables that VAR and the accumulators create while the
 // report runs count as provided.
 #pragma once
 
@@ -14,9 +15,10 @@
 
 namespace rtfreport {
 
-// Each name once, at its first place, in template order.
+// Each name once, at its first place, in template order; `Found` joins
+// them.
 std::vector<TQvMissingName> CollectMissingNames(TQvCommandStream& Stream,
                                                 const TQvReportSettings& Settings,
-                                                std::span<const TQvMissingName> MissedFunctions);
+                                                std::span<const TQvMissingName> Found);
 
 }  // namespace rtfreport

@@ -56,6 +56,15 @@ TBranchNames BranchNames(int32_t code) {
 
 }  // namespace
 
+int32_t TQvCompiler::KeywordPos() const {
+  return FReader != nullptr ? FReader->KeywordPosition() : 0;
+}
+
+void TQvCompiler::NameOpenBlock(const TQvScanInfo& Block) {
+  FOpenBlockPnt = Block.KeywordPnt();
+  FOpenBlockKind = Block.QvLngId();
+}
+
 std::u16string TQvCompiler::Absorb() {
   return FReader->AbsorbKeywordParagraph();
 }
@@ -66,7 +75,7 @@ void TQvCompiler::MarkBoundary() {
 
 // --- IF, ELSIF, ELSE, ENDIF ---------------------------------------------------------
 
-std::u16string TQvCompiler::CheckBranchKeyword(int32_t Code, const std::u16string& Keyword) const {
+std::u16string TQvCompiler::CheckBranchKeyword(int32_t Code, const std::u16string& Keyword) {
   const TBranchNames names = BranchNames(Code);
   std::vector<std::u16string> parts;
   SplitTopLevel(FSettings, Keyword, parts);
@@ -82,9 +91,11 @@ std::u16string TQvCompiler::CheckBranchKeyword(int32_t Code, const std::u16strin
   if (top == nullptr)
     throw EIllegalIFUse(u"Error: \"" + std::u16string(names.Nesting) +
                         u"\" must be after \"if\": " + Keyword);
-  if (!BlockAllows(top->QvLngId(), Code))
+  if (!BlockAllows(top->QvLngId(), Code)) {
+    NameOpenBlock(*top);
     throw EIllegalIFUse(u"Error: \"" + std::u16string(names.Nesting) + u"\" is not expected: " +
                         Keyword);
+  }
   return condition;
 }
 
@@ -137,6 +148,7 @@ void TQvCompiler::CompileConditionalPart(const std::u16string& Condition,
   FCm.WriteBlock(cmBranch, Pos(), Codes, trailing, FScs.ScCount() + 1, false);
   FScs.EnterScan({.CmPosition = at,
                   .ScanPnt = Pos(),
+                  .KeywordPnt = KeywordPos(),
                   .IsWhile = true,
                   .WhileString = Condition,
                   .QvLngId = Kind});
@@ -147,7 +159,11 @@ void TQvCompiler::CompileConditionalPart(const std::u16string& Condition,
 void TQvCompiler::OpenElsePart(const std::u16string& Codes) {
   const int32_t at = FCm.CmPos();
   FCm.WriteBlock(cmBranch, Pos(), Codes, u"", FScs.ScCount() + 1, true);
-  FScs.EnterScan({.CmPosition = at, .ScanPnt = Pos(), .IsWhile = true, .QvLngId = qvlngElse});
+  FScs.EnterScan({.CmPosition = at,
+                  .ScanPnt = Pos(),
+                  .KeywordPnt = KeywordPos(),
+                  .IsWhile = true,
+                  .QvLngId = qvlngElse});
 }
 
 void TQvCompiler::CompileEndIf(const std::u16string& Codes) {
@@ -229,9 +245,12 @@ void TQvCompiler::CompileScan(const std::vector<std::u16string>& Parts,
   TDataSet* dataSet = nullptr;
   if (!alias.empty()) {
     const int32_t index = FSettings.AliasIndex(alias);
-    if (index < 0 || index >= FSettings.DataSetCount())
+    if (index >= 0 && index < FSettings.DataSetCount())
+      dataSet = FSettings.DataSetAt(index);
+    else if (FPlaceholderDataSets)
+      FMissingDataSets.push_back({TQvMissingKind::mkDataSet, alias, KeywordPos()});
+    else
       throw EIllegalScanUse(u"Scan Alias not found: " + alias);
-    dataSet = FSettings.DataSetAt(index);
   }
   TScanOptions options = ParseScanOptions(Parts, Keyword);
   const bool isWhile = !options.While.empty();
@@ -245,6 +264,7 @@ void TQvCompiler::CompileScan(const std::vector<std::u16string>& Parts,
   FCm.WriteBlock(isWhile ? cmScanWhile : cmScan, Pos(), Codes, trailing, FScs.ScCount() + 1);
   FScs.EnterScan({.CmPosition = at,
                   .ScanPnt = Pos(),
+                  .KeywordPnt = KeywordPos(),
                   .DataSet = dataSet,
                   .NewPage = options.Page,
                   .NoEof = options.NoEof,
@@ -263,8 +283,10 @@ void TQvCompiler::CompileScanEntry(const std::vector<std::u16string>& Parts,
     throw EIllegalScanUse(u"Error: Scanentry already exists for scan block: " + Keyword);
   if (top->IsFooter())
     throw EIllegalScanUse(u"Error: Scanentry not allowed after scanfooter: " + Keyword);
-  if (!BlockAllows(top->QvLngId(), kcScanEntry))
+  if (!BlockAllows(top->QvLngId(), kcScanEntry)) {
+    NameOpenBlock(*top);
     throw EIllegalScanUse(u"Error: Scanentry is not expected: " + Keyword);
+  }
   const std::u16string trailing = Absorb();
   const int32_t at = FCm.CmPos();
   FCm.WriteBlock(cmScanEntry, Pos(), Codes, trailing, FScs.CurrentScanNum());
@@ -279,8 +301,10 @@ void TQvCompiler::CompileScanFooter(const std::vector<std::u16string>& Parts,
   if (top == nullptr) throw EIllegalScanUse(u"Error: Scanfooter must be after Scan: " + Keyword);
   if (top->IsFooter())
     throw EIllegalScanUse(u"Error: Scanfooter already exists for scan block: " + Keyword);
-  if (!BlockAllows(top->QvLngId(), kcScanFooter))
+  if (!BlockAllows(top->QvLngId(), kcScanFooter)) {
+    NameOpenBlock(*top);
     throw EIllegalScanUse(u"Error: Scanfooter is not expected: " + Keyword);
+  }
   CompileNextRecord(*top);
   const std::u16string trailing = Absorb();
   const int32_t at = FCm.CmPos();
@@ -293,8 +317,10 @@ void TQvCompiler::CompileEndScan(const std::vector<std::u16string>& Parts,
   CompileSideEffects(Parts, 1, Keyword);
   const TQvScanInfo* top = FScs.CurrentTopScanInfo();
   if (top == nullptr) throw EIllegalScanUse(u"Error: Endscan must be after scan: " + Keyword);
-  if (!BlockAllows(top->QvLngId(), kcEndScan))
+  if (!BlockAllows(top->QvLngId(), kcEndScan)) {
+    NameOpenBlock(*top);
     throw EIllegalScanUse(u"Error: Endscan is not expected: " + Keyword);
+  }
   if (!top->IsFooter()) CompileNextRecord(*top);
   const std::u16string trailing = Absorb();
   FCm.WriteBlock(cmEndScan, Pos(), Codes, trailing, FScs.CurrentScanNum());
@@ -369,9 +395,11 @@ void TQvCompiler::CheckSideEffectArguments(int32_t FunctionId,
   }
 }
 
-void TQvCompiler::CheckNesting() const {
+// A block left open is reported where it was opened.
+void TQvCompiler::CheckNesting() {
   const TQvScanInfo* top = FScs.CurrentTopScanInfo();
   if (top == nullptr) return;
+  FErrKwdPnt = top->KeywordPnt();
   if (top->QvLngId() == qvlngScan)
     throw EIllegalScanUse(u"Nesting error - endscan expected, but end of document found");
   throw EIllegalIFUse(u"Endif expected, but end of document found");

@@ -55,10 +55,14 @@ void TQvCompiler::CompileKeyword(const std::u16string& Raw, const std::u16string
       CompileBranchKeyword(code, Keyword, Codes);
       break;
     default:
-      if (IsValueCode(code))
+      if (IsValueCode(code)) {
         CompileValue(code, Raw, text, Codes, format);
-      else
-        FReader->WriteText();  // not a keyword: copied like the text around it
+        break;
+      }
+      // Not a keyword: copied like the text around it.
+      if (!Keyword.empty())
+        FUnreadable.push_back({TQvMissingKind::mkUnreadable, Keyword, FReader->KeywordPosition()});
+      FReader->WriteText();
       break;
   }
 }

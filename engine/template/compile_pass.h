@@ -30,8 +30,9 @@ class TQvCompiler {
 
   // Every keyword up to the template's end into its commands.
   void CompilePass();
-  // Raises the nesting errors for a block left open at the template's end.
-  void CheckNesting() const;
+  // Raises the nesting errors for a block left open at the template's end,
+  // at the keyword that opened it.
+  void CheckNesting();
   // One keyword text outside a template, as it would stand between the
   // delimiters (cleaned): a value command, or an expression block printed
   // as a function keyword's. There are no blocks outside a template, so
@@ -52,8 +53,19 @@ class TQvCompiler {
   // The opening delimiter of the keyword being compiled; -1 between
   // keywords. A failing run reports it.
   int32_t KeywordPosition() const { return FErrKwdPnt; }
-  // Function keywords naming no known function, with their places.
+  // When a keyword failed because the innermost open block does not allow
+  // it: that block's keyword position (-1 otherwise) and kind.
+  int32_t OpenBlockPosition() const { return FOpenBlockPnt; }
+  int32_t OpenBlockKind() const { return FOpenBlockKind; }
+  // Function keywords naming no known function, keywords that are no
+  // value, call or block, and scans over datasets that were not given (with
+  // placeholders allowed), with their places.
   const std::vector<TQvMissingName>& MissedFunctions() const { return FMissedFunctions; }
+  const std::vector<TQvMissingName>& UnreadableKeywords() const { return FUnreadable; }
+  const std::vector<TQvMissingName>& MissingDataSets() const { return FMissingDataSets; }
+  // A scan over an alias no dataset answers to is compiled over a
+  // placeholder instead of failing: for compiling without data.
+  void SetPlaceholderDataSets(bool value) { FPlaceholderDataSets = value; }
   const TQvExprParser& Parser() const { return FParser; }
 
  private:
@@ -84,7 +96,7 @@ class TQvCompiler {
                             const std::u16string& Codes);
   // The checks every branch keyword passes first; its condition (IF and
   // ELSIF) or empty.
-  std::u16string CheckBranchKeyword(int32_t Code, const std::u16string& Keyword) const;
+  std::u16string CheckBranchKeyword(int32_t Code, const std::u16string& Keyword);
   void CompileIf(const std::u16string& Condition, const std::u16string& Codes);
   void CompileElse(const std::u16string& Codes);
   void CompileElsIf(const std::u16string& Condition, const std::u16string& Codes);
@@ -111,6 +123,10 @@ class TQvCompiler {
   // The paragraph a block keyword stands alone in, taken away; its codes.
   std::u16string Absorb();
   void MarkBoundary();
+  // The opening delimiter of the keyword being compiled (0 outside a
+  // template).
+  int32_t KeywordPos() const;
+  void NameOpenBlock(const TQvScanInfo& Block);
 
   TQvReportSettings& FSettings;
   TQvCommandStream& FCm;
@@ -120,7 +136,12 @@ class TQvCompiler {
   // IIF calls compiled so far: each gets the next number.
   int32_t FiifNumber = 0;
   int32_t FErrKwdPnt = -1;
+  int32_t FOpenBlockPnt = -1;
+  int32_t FOpenBlockKind = 0;
   std::vector<TQvMissingName> FMissedFunctions;
+  std::vector<TQvMissingName> FUnreadable;
+  std::vector<TQvMissingName> FMissingDataSets;
+  bool FPlaceholderDataSets = false;
 };
 
 }  // namespace rtfreport

@@ -1,5 +1,6 @@
-// A name a template uses that nothing given to the report provides: found
-// by compiling the template without running it.
+// What compiling a template without running it finds that the report
+// would not do as the designer meant: a name nothing given to the report
+// provides, and keyword text that stays in the report as typed.
 #pragma once
 
 #include <cstdint>
@@ -7,18 +8,26 @@
 
 namespace rtfreport {
 
-enum class TQvMissingKind { mkVariable, mkField, mkFunction };
+enum class TQvMissingKind {
+  mkVariable,
+  mkField,
+  mkFunction,
+  mkDataSet,     // a scan names a dataset that was not given
+  mkUnreadable,  // a keyword that is neither a value, a call nor a block
+  mkUnclosed,    // a typed backslash that opens no keyword
+};
 
 struct TQvMissingName {
   TQvMissingKind Kind = TQvMissingKind::mkVariable;
   // The variable name, the field reference as typed in the keyword
-  // (alias:field) or the function keyword's text.
+  // (alias:field), the function keyword's text, the dataset's alias, the
+  // unreadable keyword's text, or the first characters after the backslash.
   std::u16string Name;
-  // 1-based template position of the keyword that names it.
+  // 1-based template position of the keyword (its opening delimiter).
   int32_t Position = 0;
 };
 
-// "variable", "field" or "function".
+// "variable", "field", "function", "dataset", "keyword" or "backslash".
 inline const char* MissingKindName(TQvMissingKind kind) {
   switch (kind) {
     case TQvMissingKind::mkVariable:
@@ -27,6 +36,12 @@ inline const char* MissingKindName(TQvMissingKind kind) {
       return "field";
     case TQvMissingKind::mkFunction:
       return "function";
+    case TQvMissingKind::mkDataSet:
+      return "dataset";
+    case TQvMissingKind::mkUnreadable:
+      return "keyword";
+    case TQvMissingKind::mkUnclosed:
+      return "backslash";
   }
   return "";
 }

@@ -7,6 +7,7 @@ namespace rtfreport {
 TQvScanInfo::TQvScanInfo(VUdORO* OwnerReport, int32_t Number, int32_t Level, TQvNewBlock Block)
     : FOwnerReport(OwnerReport),
       FScanPnt(Block.ScanPnt),
+      FKeywordPnt(Block.KeywordPnt),
       FCmPosition(Block.CmPosition),
       FNumber(Number),
       FLevel(Level),

@@ -27,6 +27,7 @@ inline constexpr int32_t qvlngElsIf = 7;
 struct TQvNewBlock {
   int32_t CmPosition = 0;  // stream offset of the block's start command
   int32_t ScanPnt = 0;     // template position after the block keyword
+  int32_t KeywordPnt = 0;  // ... and of its opening delimiter
   TDataSet* DataSet = nullptr;
   bool NewPage = false;
   bool NoEof = false;
@@ -43,6 +44,8 @@ class TQvScanInfo {
   int32_t EntryCmPosition() const { return FEntryCmPosition; }
   int32_t FooterCmPosition() const { return FFooterCmPosition; }
   int32_t ScanPnt() const { return FScanPnt; }
+  // The opening delimiter of the keyword that opened the block.
+  int32_t KeywordPnt() const { return FKeywordPnt; }
   int32_t ScanEntryPnt() const { return FScanEntryPnt; }
   int32_t ScanFooterPnt() const { return FScanFooterPnt; }
   bool NewPage() const { return FNewPage; }
@@ -80,6 +83,7 @@ class TQvScanInfo {
 
   VUdORO* FOwnerReport;
   int32_t FScanPnt;
+  int32_t FKeywordPnt;
   int32_t FCmPosition;
   int32_t FNumber;
   int32_t FLevel;

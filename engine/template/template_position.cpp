@@ -1,5 +1,6 @@
 #include "engine/template/template_position.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/ustring.h"
@@ -83,6 +84,18 @@ class TParagraphWalker {
   TParagraphWalker(std::string_view s, size_t target, const TCodePage& cp)
       : FS(s), FTarget(target), FCp(cp) {}
 
+  // Walks the whole text, noting where each paragraph mark stands.
+  std::vector<size_t> ParagraphMarks() {
+    std::vector<size_t> marks;
+    FMarks = &marks;
+    for (size_t i = 0; i < FS.size();) {
+      FAt = i;
+      i = Step(i);
+    }
+    FMarks = nullptr;
+    return marks;
+  }
+
   void Run(TQvTemplatePlace& place) {
     size_t i = 0;
     while (i < FS.size() && !FDone) {
@@ -132,6 +145,10 @@ class TParagraphWalker {
   }
 
   void ParagraphEnd() {
+    if (FMarks != nullptr) {
+      FMarks->push_back(FAt);
+      return;
+    }
     if (FMark != npos) {
       FDone = true;
       return;
@@ -240,6 +257,8 @@ class TParagraphWalker {
   size_t FMark = npos;
   bool FFrontCut = false;
   bool FDone = false;
+  std::vector<size_t>* FMarks = nullptr;  // collecting the marks
+  size_t FAt = 0;                         // where the token being read starts
 };
 
 }  // namespace
@@ -250,6 +269,16 @@ bool LocateTemplatePosition(std::string_view Template, int32_t Position, const T
   if (Position < 1 || static_cast<size_t>(Position) > Template.size()) return false;
   TParagraphWalker(Template, static_cast<size_t>(Position) - 1, CodePage).Run(Place);
   return true;
+}
+
+TQvParagraphIndex::TQvParagraphIndex(std::string_view Template, const TCodePage& CodePage)
+    : FMarks(TParagraphWalker(Template, std::string_view::npos, CodePage).ParagraphMarks()) {}
+
+int32_t TQvParagraphIndex::ParagraphOf(int32_t Position) const {
+  if (Position < 1) return 0;
+  const size_t at = static_cast<size_t>(Position) - 1;
+  return 1 +
+         static_cast<int32_t>(std::lower_bound(FMarks.begin(), FMarks.end(), at) - FMarks.begin());
 }
 
 std::u16string DescribeTemplatePosition(std::string_view Template, int32_t Position,

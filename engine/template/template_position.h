@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/codepage.h"
 
@@ -34,5 +35,17 @@ bool LocateTemplatePosition(std::string_view Template, int32_t Position, const T
 // paragraph was cut; empty when the position lies outside the template.
 std::u16string DescribeTemplatePosition(std::string_view Template, int32_t Position,
                                         const TCodePage& CodePage);
+
+// Paragraph numbers of many positions, as DescribeTemplatePosition counts
+// them, after one walk over the template.
+class TQvParagraphIndex {
+ public:
+  TQvParagraphIndex(std::string_view Template, const TCodePage& CodePage);
+  // 1-based; 0 for a position before the template.
+  int32_t ParagraphOf(int32_t Position) const;
+
+ private:
+  std::vector<size_t> FMarks;  // 0-based indexes of the paragraph marks
+};
 
 }  // namespace rtfreport

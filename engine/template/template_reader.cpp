@@ -10,6 +10,8 @@
 // skip-count word too long for 32 bits.
 #include "engine/template/template_reader.h"
 
+#include <algorithm>
+
 #include "platform/ascii_case.h"
 #include "platform/ustring.h"
 
@@ -366,6 +368,10 @@ std::u16string TQvTemplateReader::ReadKeywordText() {
   }
   // Abandoned: the opening delimiter stays as text and the scan resumes
   // right after it.
+  constexpr size_t kShown = 20;  // characters of it a warning shows
+  std::u16string shown = raw.Text.substr(0, std::min(raw.Text.size(), kShown));
+  if (step == TKeywordStep::ksAbandoned) shown.pop_back();  // the break or group
+  FUnclosed.push_back({TQvMissingKind::mkUnclosed, Trim(shown), FKwdPnt});
   Fpnt = afterDelimiter;
   WriteText();
   return {};

@@ -12,11 +12,13 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/core/command_stream.h"
 #include "engine/core/report_settings.h"
 #include "engine/template/header_tables.h"
 #include "engine/template/int_stack.h"
+#include "engine/template/missing_name.h"
 
 namespace rtfreport {
 
@@ -49,6 +51,9 @@ class TQvTemplateReader {
   // enclosing groups.
   int32_t UnicodeSkipCount() const { return FUnicodeSkipCount; }
   const TQvIntStack& SkipCountStack() const { return FUcStack; }
+  // Typed backslashes that opened no keyword (no closing one before a break,
+  // a whole group or the template's end): they stay as text.
+  const std::vector<TQvMissingName>& UnclosedKeywords() const { return FUnclosed; }
 
   // --- Reading ----------------------------------------------------------------
   // Scans to the next keyword, writing text, group, table and header-table
@@ -173,6 +178,7 @@ class TQvTemplateReader {
   bool FQuoteByWord = false;      // ... a quote word
   int32_t FUnicodeSkipCount = 1;  // fallback units after a Unicode character
   TQvIntStack FUcStack;           // skip counts of the enclosing groups
+  std::vector<TQvMissingName> FUnclosed;
 
   std::array<char16_t, 256> FLookUpper{};  // byte -> upper-cased character
   int32_t FLookCodePage = 0;               // page FLookUpper was built for
