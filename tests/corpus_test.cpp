@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/report/vudoro.h"
+#include "platform/codepage.h"
 #include "support/pass_support.h"
 #include "support/test_support.h"
 
@@ -142,12 +143,30 @@ std::vector<std::string> Entries(const std::string& table, bool loose) {
   return out;
 }
 
-std::vector<std::string> ExpectedFonts(const std::string& table, int charset) {
+// Fonts of the template's charset (or of the default one, 1) take `charset`;
+// fonts of a charset of their own (symbol fonts, other scripts) keep it.
+std::vector<std::string> ExpectedFonts(const std::string& table, int templateCharset, int charset) {
   std::vector<std::string> fonts = Entries(table, true);
-  for (std::string& f : fonts)
-    f = std::regex_replace(f, std::regex("fcharset[0-9]+"), "fcharset" + std::to_string(charset),
+  const std::regex word("fcharset([0-9]+)");
+  for (std::string& f : fonts) {
+    std::smatch m;
+    if (!std::regex_search(f, m, word)) continue;
+    const int own = std::stoi(m[1]);
+    if (own != templateCharset && own != 1) continue;
+    f = std::regex_replace(f, word, "fcharset" + std::to_string(charset),
                            std::regex_constants::format_first_only);
+  }
   return fonts;
+}
+
+// The font charset of the code page a template declares; 0 (ANSI) when it
+// declares none the engine reads.
+int DeclaredCharset(const std::string& doc) {
+  std::smatch m;
+  const std::string head = doc.substr(0, doc.find('{', 1));
+  if (!std::regex_search(head, m, std::regex("\\\\ansicpg([0-9]+)"))) return 0;
+  const int page = std::stoi(m[1]);
+  return TCodePage::IsSupported(page) ? TCodePage(page).FontCharset() : 0;
 }
 
 // Colour entries in order: a colour as "r,g,b", the automatic colour as "auto".
@@ -193,8 +212,9 @@ void ExpectRewrittenHeaderOnly(const std::string& in, const std::string& out,
                   << " of the body\n  template: " << a.body.substr(i > 40 ? i - 40 : 0, 80)
                   << "\n  report:   " << b.body.substr(i > 40 ? i - 40 : 0, 80);
   }
-  // The default charset stands for the output code page (1252: ANSI, 0).
-  EXPECT_EQ(Entries(b.fonts, false), ExpectedFonts(a.fonts, 0)) << name;
+  // The output is written in the page the template declares.
+  const int charset = DeclaredCharset(in);
+  EXPECT_EQ(Entries(b.fonts, false), ExpectedFonts(a.fonts, charset, charset)) << name;
   EXPECT_EQ(Colors(b.colors), Colors(a.colors)) << name;
   EXPECT_EQ(Entries(b.styles, false), Entries(a.styles, false)) << name;
 }

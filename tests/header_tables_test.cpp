@@ -133,6 +133,21 @@ TEST(Fonts, CharsetReplacement) {
       {u"{\\f0\\fcharset0 A;\\fcharset2}", 1, u"{\\f0\\fcharset1 A;\\fcharset2}"},
   };
   for (const Case& c : cases) EXPECT_EQ(FontWithCharset(c.entry, c.charset), c.expected);
+  // Given the template's charset, only fonts of it or of the default one
+  // take the output's: a symbol font or a font of another script keeps its own.
+  struct Own {
+    const char16_t* entry;
+    int32_t templateCharset;
+    const char16_t* expected;
+  } own[] = {
+      {u"{\\f0\\fcharset0 Arial;}", 0, u"{\\f0\\fcharset204 Arial;}"},
+      {u"{\\f0\\fcharset1 Arial;}", 0, u"{\\f0\\fcharset204 Arial;}"},
+      {u"{\\f0\\fcharset238 Arial CE;}", 238, u"{\\f0\\fcharset204 Arial CE;}"},
+      {u"{\\f3\\fcharset2 Symbol;}", 0, u"{\\f3\\fcharset2 Symbol;}"},
+      {u"{\\f5\\fcharset128 MS Mincho;}", 0, u"{\\f5\\fcharset128 MS Mincho;}"},
+      {u"{\\f1\\fcharset0 Arial;}", 238, u"{\\f1\\fcharset0 Arial;}"},
+  };
+  for (const Own& c : own) EXPECT_EQ(FontWithCharset(c.entry, 204, c.templateCharset), c.expected);
   EXPECT_THROW_MSG(FontWithCharset(u"{\\f0\\fcharset Arial;}", 1), EBadRtfFormat,
                    "Can't define font charset in input file");
   EXPECT_THROW_MSG(FontWithCharset(u"{\\fcharset}", 1), EBadRtfFormat,
@@ -152,7 +167,7 @@ TEST(HeaderRun, TablesAreLiftedAndWrittenBackRewritten) {
   HeaderProbe r;
   EXPECT_EQ(r.Run(kDocument),
             "{\\rtf1\\ansi{\\fonttbl{\\f0\\fswiss\\fcharset0 Arial;}"
-            "{\\f1\\froman\\fcharset0{\\*\\panose 02}Times;}}\r\n"
+            "{\\f1\\froman\\fcharset238{\\*\\panose 02}Times;}}\r\n"
             "{\\colortbl;\\red255\\green0\\blue0;}\r\n"
             "{\\stylesheet{\\s0 Normal;}{\\s1\\sbasedon0 Heading;}}\r\n"
             "\\pard Body\\par}");
@@ -204,9 +219,15 @@ TEST(HeaderRun, EdgeCasesOfTheTables) {
       // Control bytes between tables stay where they were.
       {"{\\rtf1 x\r{\\fonttbl{\\f0 A;}}\r{\\colortbl;}B}",
        "{\\rtf1 x\r{\\fonttbl{\\f0 A;}}\r{\\colortbl}B}"},
-      // Raw bytes in names come back unchanged.
+      // Raw bytes in names come back unchanged, and so does the charset of a
+      // font of another script.
       {"{\\rtf1{\\fonttbl{\\f0\\fcharset134 \xCB\xCE\xCC\xE5;}}}",
-       "{\\rtf1{\\fonttbl{\\f0\\fcharset0 \xCB\xCE\xCC\xE5;}}}"},
+       "{\\rtf1{\\fonttbl{\\f0\\fcharset134 \xCB\xCE\xCC\xE5;}}}"},
+      // A template declaring 1250 is written in 1250: its fonts take 238.
+      {"{\\rtf1\\ansi\\ansicpg1250{\\fonttbl{\\f0\\fcharset238 A;}{\\f1\\fcharset0 B;}}"
+       "\\'b9}",
+       "{\\rtf1\\ansi\\ansicpg1250{\\fonttbl{\\f0\\fcharset238 A;}{\\f1\\fcharset0 B;}}"
+       "\\'b9}"},
   };
   for (const Case& c : cases) {
     HeaderProbe r;

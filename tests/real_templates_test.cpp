@@ -104,5 +104,34 @@ TEST_F(RealTemplates, ABackslashThatEndsALineIsAParagraphMark) {
   EXPECT_EQ(Body("|C.City\\\n|"), "\\\\C.City\\\n\\\\");
 }
 
+// A template saved in Cyrillic Windows is read and written in its own code
+// page unless the caller sets one: its bytes, its values and its fonts of
+// that page stay Cyrillic, while a symbol font keeps its own charset.
+TEST_F(RealTemplates, ATemplateIsWrittenInTheCodePageItDeclares) {
+  report.CreateVar(u"w", u"\u0416\u0443\u043a");  // Жук
+  const std::string tpl =
+      "{\\rtf1\\ansi\\ansicpg1251{\\fonttbl{\\f0\\fcharset204 Arial;}"
+      "{\\f1\\fcharset2 Symbol;}}\\f0 \\'c3\\'ee\\'f0\\'ee\\'e4: \\\\\\'ab\\'cc\\'e8\\'f0\\'bb\\\\ "
+      "\\\\w\\\\}";
+  auto run = [&] {
+    report.SetTemplateBuffer(tpl);
+    TMemoryStream out;
+    report.ExecuteStream({}, out);
+    return out.Bytes();
+  };
+  const std::string own = run();
+  EXPECT_NE(own.find("{\\f0\\fcharset204 Arial;}{\\f1\\fcharset2 Symbol;}"), std::string::npos)
+      << own;
+  EXPECT_NE(own.find("\\'c3\\'ee\\'f0\\'ee\\'e4: \\lang0 \xCC\xE8\xF0 \\lang0 \xC6\xF3\xEA}"),
+            std::string::npos)
+      << own;
+  // A page the caller sets wins: the letters it lacks are written as \u.
+  report.SetCodePage(1252);
+  const std::string western = run();
+  EXPECT_NE(western.find("{\\f0\\fcharset0 Arial;}{\\f1\\fcharset2 Symbol;}"), std::string::npos)
+      << western;
+  EXPECT_NE(western.find("\\u1046"), std::string::npos) << western;
+}
+
 }  // namespace
 }  // namespace rtfreport

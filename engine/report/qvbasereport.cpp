@@ -14,7 +14,8 @@ TQvBaseReport::TQvBaseReport(TComponent* AOwner)
     : TComponent(AOwner),
       FVarList(std::make_unique<TQvVarList>()),
       FmtSett(DefaultFormatSettings()),
-      FCodePage(std::make_unique<TCodePage>(1252)) {
+      FCodePage(std::make_unique<TCodePage>(1252)),
+      FActivePage(FCodePage.get()) {
   FReportVariable = std::make_unique<TQvReportVariable>(this);
 }
 
@@ -46,6 +47,19 @@ void TQvBaseReport::SetCodePage(int codePage) {
   // The run's readers and writers hold the page they started with.
   if (FExecute) throw EIOError(u"Can't set code page while executing report");
   FCodePage = std::make_unique<TCodePage>(codePage);
+  FCodePageSet = true;
+  FActivePage = FCodePage.get();
+}
+
+int32_t TQvBaseReport::UseTemplateCodePage(int32_t Declared) {
+  if (!TCodePage::IsSupported(Declared)) {
+    if (!FCodePageSet) FActivePage = FCodePage.get();
+    return 0;
+  }
+  if (!FTemplatePage || FTemplatePage->Number() != Declared)
+    FTemplatePage = std::make_unique<TCodePage>(Declared);
+  if (!FCodePageSet) FActivePage = FTemplatePage.get();
+  return FTemplatePage->FontCharset();
 }
 
 void TQvBaseReport::SetUDFList(TQvUDFList* value) {

@@ -57,10 +57,12 @@ class TQvBaseReport : public TComponent, public TQvReportSettings {
   // with a named locale.
   const TFormatSettings& FormatSettings() const override { return FmtSett; }
   void SetFormatSettings(const TFormatSettings& fs) { FmtSett = fs; }
-  // The single-byte code page of the template and the output (1252 unless
-  // changed); EIOError while a run is in progress.
-  const TCodePage& CodePage() const override { return *FCodePage; }
+  // The code page of the template and the output: the one set here, else
+  // the one the template declares (\ansicpgN, when supported), else 1252.
+  // Setting it is refused while a run is in progress (EIOError).
+  const TCodePage& CodePage() const override { return *FActivePage; }
   void SetCodePage(int codePage);
+  bool CodePageSet() const { return FCodePageSet; }
 
   // --- Report variables ---------------------------------------------------
   TQvVarList& VarList() override { return *FVarList; }
@@ -116,6 +118,11 @@ class TQvBaseReport : public TComponent, public TQvReportSettings {
   // The template of the run in progress.
   std::string_view TemplateBytes() const { return std::string_view(FPFile).substr(0, Flent); }
 
+  // A template declaring code page `Declared` (0 for none) is read and
+  // written in it unless a page was set. Returns the font charset of the
+  // declared page (0 when it declares none the engine knows).
+  int32_t UseTemplateCodePage(int32_t Declared);
+
   // --- Outputs ---
   void OpenTempOutput();
   void UseTempOutput() { FOutf = FTmpStream.get(); }
@@ -151,7 +158,10 @@ class TQvBaseReport : public TComponent, public TQvReportSettings {
   TQvCommandStream FCm;
   TFormatSettings FmtSett;
   bool FUnicodeByDefault = false;
-  std::unique_ptr<TCodePage> FCodePage;
+  std::unique_ptr<TCodePage> FCodePage;      // the property
+  bool FCodePageSet = false;                 // ... set by the caller
+  std::unique_ptr<TCodePage> FTemplatePage;  // the last template's own
+  const TCodePage* FActivePage = nullptr;
 };
 
 }  // namespace rtfreport

@@ -170,11 +170,13 @@ void VUdORO::LoadAndCheckTemplate() {
     if (!FTmLoaded) std::string().swap(FPFile);
     throw EBadRtfFormat(u"Template is not RTF file.");
   }
+  FTemplateCharset = UseTemplateCodePage(DeclaredCodePage(TemplateBytes()));
 }
 
 void VUdORO::CompilePass() {
   FCm.OpenCommandStream();
   FReader = std::make_unique<TQvTemplateReader>(*this, TemplateBytes(), FCm, HeaderTables());
+  FReader->SetTemplateCharset(FTemplateCharset);
   FCompiler = std::make_unique<TQvCompiler>(*this, FCm, *FScs, FReader.get());
   // Without data, a scan runs over a placeholder: the template is compiled
   // all the same.

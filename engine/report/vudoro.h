@@ -146,6 +146,7 @@ class VUdORO : public TQvBaseRTFReport {
   std::unique_ptr<TQvCompiler> FCompiler;
   std::unique_ptr<TQvExecutor> FExecutor;
   TRunMode FRunMode = TRunMode::rmReport;
+  int32_t FTemplateCharset = 0;  // of the page the run's template declares
   std::string FDump;
   std::vector<TQvMissingName> FMissing;
   const std::u16string* FEvalText = nullptr;

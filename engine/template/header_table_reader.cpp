@@ -82,7 +82,7 @@ void TQvTemplateReader::ReadFontTable() {
     const uint8_t charset =
         FSettings.Charset() == 1 ? FSettings.CodePage().FontCharset() : FSettings.Charset();
     for (int i = 0; i < fonts.Count(); ++i)
-      fonts.SetStrings(i, FontWithCharset(fonts.Strings(i), charset));
+      fonts.SetStrings(i, FontWithCharset(fonts.Strings(i), charset, FTemplateCharset));
   } catch (const Exception&) {
     throw EBadRtfFormat(u"Can't read font table from input file");
   }

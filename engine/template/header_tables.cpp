@@ -62,7 +62,8 @@ std::u16string ColorEntry(const TQvColor& c) {
          u";";
 }
 
-std::u16string FontWithCharset(std::u16string_view Entry, uint8_t Charset) {
+std::u16string FontWithCharset(std::u16string_view Entry, uint8_t Charset,
+                               int32_t TemplateCharset) {
   static constexpr std::u16string_view kWord = u"fcharset";
   const size_t at = Entry.find(kWord);
   if (at == std::u16string_view::npos) return std::u16string(Entry);
@@ -71,6 +72,10 @@ std::u16string FontWithCharset(std::u16string_view Entry, uint8_t Charset) {
   // The digits stop at the entry's last character (its closing brace).
   while (end + 1 < Entry.size() && IsAsciiDigit(Entry[end])) ++end;
   if (end == from) throw EBadRtfFormat(u"Can't define font charset in input file");
+  if (TemplateCharset >= 0) {
+    const int64_t own = StrToInt64(Entry.substr(from, end - from));
+    if (own != TemplateCharset && own != kDefaultCharset) return std::u16string(Entry);
+  }
   return std::u16string(Entry.substr(0, from)) + IntToStr(Charset) +
          std::u16string(Entry.substr(end));
 }

@@ -61,11 +61,18 @@ class TQvColorStringList : public TStringList {
 // "\red" + r + "\green" + g + "\blue" + b + ";".
 std::u16string ColorEntry(const TQvColor& c);
 
+// The font charset that stands for the system's default.
+inline constexpr int32_t kDefaultCharset = 1;
+
 // A font entry with the number after its first "fcharset" replaced by
-// `Charset`; entries without "fcharset" come back unchanged. Raises
+// `Charset`; entries without "fcharset" come back unchanged, and so, when
+// `TemplateCharset` is given (0 or more), do fonts of a charset of their
+// own: one other than the template's and than the default charset (a symbol
+// font, a font of another script), whose text would read otherwise. Raises
 // EBadRtfFormat "Can't define font charset in input file" when no digit
 // follows the word.
-std::u16string FontWithCharset(std::u16string_view Entry, uint8_t Charset);
+std::u16string FontWithCharset(std::u16string_view Entry, uint8_t Charset,
+                               int32_t TemplateCharset = -1);
 
 // Splits the text of a colour table (after "\colortbl", without the closing
 // brace) into `List` entries and `Colors`. A component without digits

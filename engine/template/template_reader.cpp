@@ -62,6 +62,21 @@ TQvTemplateReader::TQvTemplateReader(const TQvReportSettings& Settings, std::str
       FCm(Stream),
       FTables(Tables) {}
 
+int32_t DeclaredCodePage(std::string_view Template) {
+  static constexpr std::string_view kWord = "\\ansicpg";
+  // The header's control words stand before its first group.
+  const size_t head = Template.find('{', 1);
+  const std::string_view prolog = Template.substr(0, head);
+  const size_t at = prolog.find(kWord);
+  if (at == std::string_view::npos) return 0;
+  int32_t number = 0;
+  for (size_t i = at + kWord.size(); i < prolog.size() && IsAsciiDigit(prolog[i]); ++i) {
+    number = number * 10 + (prolog[i] - '0');
+    if (number > 99999) return 0;
+  }
+  return number;
+}
+
 // --- Byte access -----------------------------------------------------------
 
 uint8_t TQvTemplateReader::ReadTemplateByte() {

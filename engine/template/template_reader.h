@@ -44,6 +44,11 @@ class TQvTemplateReader {
   void MarkBoundary() {
     if (FLastBoundaryPnt == -1) FLastBoundaryPnt = FKwdPnt;
   }
+  // The font charset the template's text is written in: fonts of that
+  // charset (or of the default one) take the report's charset, others keep
+  // their own. -1, until set: every font takes the report's charset.
+  void SetTemplateCharset(int32_t Charset) { FTemplateCharset = Charset; }
+
   // Inside a table, and inside an open row of it.
   bool InTable() const { return FInTable; }
   bool TableRowOpen() const { return FTableRowOpen; }
@@ -172,6 +177,7 @@ class TQvTemplateReader {
   int32_t Fpnt = 1;
   int32_t FKwdPnt = -1;
   int32_t FLastBoundaryPnt = -1;
+  int32_t FTemplateCharset = -1;
   bool FInTable = false;
   bool FTableRowOpen = false;
   char16_t FQuoteOpen = 0;        // the mark of the string open in the keyword being read
@@ -184,6 +190,10 @@ class TQvTemplateReader {
   int32_t FLookCodePage = 0;               // page FLookUpper was built for
   std::array<char16_t, kLook> FLook{};
 };
+
+// The code page a template declares in its header (\ansicpgN before its
+// first group); 0 when it declares none.
+int32_t DeclaredCodePage(std::string_view Template);
 
 // A keyword's plain text as the compiler sees it: trimmed, spaces dropped
 // outside quoted strings and square brackets, the brackets dropped. Quoted

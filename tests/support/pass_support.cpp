@@ -16,6 +16,7 @@ void ReaderProbe::Load(const std::string& tpl, VUdOROOptions options) {
   FCm.OpenCommandStream();
   FTables = std::make_unique<TQvHeaderTables>();
   FReader = std::make_unique<TQvTemplateReader>(FSettings, FTemplate, FCm, *FTables);
+  FReader->SetTemplateCharset(FSettings.UseTemplateCodePage(DeclaredCodePage(FTemplate)));
   FCm.WriteStart(FReader->Position());
 }
 

@@ -33,7 +33,11 @@ class ReaderProbe {
   std::string Records() const;
 
  private:
-  VUdORO FSettings;
+  // A report whose run-time choice of code page the probe makes as a run does.
+  struct Report : VUdORO {
+    using VUdORO::UseTemplateCodePage;
+  };
+  Report FSettings;
   std::string FTemplate;
   TQvCommandStream FCm;
   std::unique_ptr<TQvHeaderTables> FTables;
