@@ -20,6 +20,28 @@ bool IsDoubleBytePage(int32_t number) {
   return number == 932 || number == 936 || number == 949 || number == 950;
 }
 
+// Each page beside the RTF font charset its text is written for.
+struct TPageCharset {
+  int32_t Page;
+  uint8_t Charset;
+};
+constexpr TPageCharset kPageCharsets[] = {
+    {1252, 0},    // ANSI
+    {1250, 238},  // Eastern European
+    {1251, 204},  // Cyrillic
+    {1253, 161},  // Greek
+    {1254, 162},  // Turkish
+    {1255, 177},  // Hebrew
+    {1256, 178},  // Arabic
+    {1257, 186},  // Baltic
+    {1258, 163},  // Vietnamese
+    {874, 222},   // Thai
+    {932, 128},   // Shift-JIS
+    {936, 134},   // GB2312
+    {949, 129},   // Hangeul
+    {950, 136},   // Chinese Big5
+};
+
 struct TConverterCloser {
   void operator()(UConverter* c) const { ucnv_close(c); }
 };
@@ -225,36 +247,15 @@ const TCodePage& CodePage1252() {
 }
 
 uint8_t TCodePage::FontCharset() const {
-  switch (FNumber) {
-    case 874:
-      return 222;  // Thai
-    case 1250:
-      return 238;  // Eastern European
-    case 1251:
-      return 204;  // Cyrillic
-    case 1253:
-      return 161;  // Greek
-    case 1254:
-      return 162;  // Turkish
-    case 1255:
-      return 177;  // Hebrew
-    case 1256:
-      return 178;  // Arabic
-    case 1257:
-      return 186;  // Baltic
-    case 1258:
-      return 163;  // Vietnamese
-    case 932:
-      return 128;  // Shift-JIS
-    case 936:
-      return 134;  // GB2312
-    case 949:
-      return 129;  // Hangeul
-    case 950:
-      return 136;  // Chinese Big5
-    default:
-      return 0;  // ANSI (1252)
-  }
+  for (const TPageCharset& p : kPageCharsets)
+    if (p.Page == FNumber) return p.Charset;
+  return 0;
+}
+
+int32_t TCodePage::FromFontCharset(uint8_t Charset) {
+  for (const TPageCharset& p : kPageCharsets)
+    if (p.Charset == Charset) return p.Page;
+  return 0;
 }
 
 }  // namespace rtfreport

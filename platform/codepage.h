@@ -96,6 +96,10 @@ class TCodePage {
   // 0 ANSI for 1252, 238 for 1250, 204 for 1251, 128 Shift-JIS for 932, and
   // so on.
   uint8_t FontCharset() const;
+  // The page in which a font of the charset is written, the other way round
+  // from FontCharset; 0 for a charset no supported page writes (2 symbol,
+  // 77 Mac, 1 default, 255 OEM, ...).
+  static int32_t FromFontCharset(uint8_t Charset);
 
  private:
   static constexpr uint16_t kNone = 0xFFFF;

@@ -337,7 +337,19 @@ TEST(CodePage, FontCharsets) {
       {1252, 0},   {1250, 238}, {1251, 204}, {1253, 161}, {1254, 162}, {1255, 177}, {1256, 178},
       {1257, 186}, {1258, 163}, {874, 222},  {932, 128},  {936, 134},  {949, 129},  {950, 136},
   };
-  for (const auto& c : cases) EXPECT_EQ(TCodePage(c.page).FontCharset(), c.charset) << c.page;
+  for (const auto& c : cases) {
+    EXPECT_EQ(TCodePage(c.page).FontCharset(), c.charset) << c.page;
+    EXPECT_EQ(TCodePage::FromFontCharset(c.charset), c.page) << int{c.charset};
+  }
+  for (int32_t number : SupportedPages())
+    EXPECT_EQ(TCodePage::FromFontCharset(TCodePage(number).FontCharset()), number);
+  for (int charset = 0; charset < 256; ++charset) {
+    const int32_t number = TCodePage::FromFontCharset(static_cast<uint8_t>(charset));
+    if (number != 0) {
+      EXPECT_EQ(TCodePage(number).FontCharset(), charset);
+    }
+  }
+  for (uint8_t charset : {1, 2, 77, 255}) EXPECT_EQ(TCodePage::FromFontCharset(charset), 0);
 }
 
 }  // namespace
