@@ -220,25 +220,29 @@ std::string TCodePage::Encode(std::u16string_view Text) const {
 }
 
 void TCodePage::EncodeAppend(std::u16string_view Text, std::string& Out) const {
-  Out.reserve(Out.size() + Text.size());
+  const size_t start = Out.size();
+  // Room for the most bytes, written through a pointer and cut back after.
+  Out.resize(start + Text.size() * (FDoubleByte ? 2 : 1));
+  char* p = Out.data() + start;
   for (size_t i = 0; i < Text.size(); ++i) {
     const char16_t ch = Text[i];
     const uint16_t v = Lookup(ch);
     if (v <= 0xFF) {
-      Out += static_cast<char>(v);
+      *p++ = static_cast<char>(v);
       continue;
     }
     if (v != kNone) {
-      Out += static_cast<char>(v >> 8);
-      Out += static_cast<char>(v & 0xFF);
+      *p++ = static_cast<char>(v >> 8);
+      *p++ = static_cast<char>(v & 0xFF);
       continue;
     }
     // A high surrogate followed by a low one is a single character.
     if (ch >= 0xD800 && ch <= 0xDBFF && i + 1 < Text.size() && Text[i + 1] >= 0xDC00 &&
         Text[i + 1] <= 0xDFFF)
       ++i;
-    Out += '?';
+    *p++ = '?';
   }
+  Out.resize(static_cast<size_t>(p - Out.data()));
 }
 
 const TCodePage& CodePage1252() {
