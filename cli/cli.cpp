@@ -158,6 +158,11 @@ std::string MissingNameWarning(const TQvMissingName& m, const std::string& where
       return "a backslash before \"" + name +
              "\" opens no keyword (no closing backslash in its paragraph) and stays as text" +
              where + "; to print a backslash, type \\\"\\\"\\";
+    case TQvMissingKind::mkSplitRow:
+      return "the scan closed by " + name + where +
+             " repeats cell ends of a table row but not the row's end, which breaks the row; "
+             "to repeat whole rows, put SCAN in a row's first cell and ENDSCAN in a row's last "
+             "cell";
     default:
       return std::string(MissingKindName(m.Kind)) + " " + name + " is not provided" + where;
   }

@@ -306,5 +306,19 @@ TEST_F(Cli, CheckAndDumpWorkWithoutData) {
   EXPECT_EQ(r.err.rfind("rtfreport: EIllegalScanUse: Scan Alias not found: C\n", 0), 0u) << r.err;
 }
 
+TEST_F(Cli, CheckWarnsOfAScanThatBreaksATableRow) {
+  WriteFile(tpl,
+            "{\\rtf1 \\trowd\\cellx1\\cellx2\\cellx3\\pard\\intbl \\\\SCAN(C)\\\\a\\cell "
+            "\\\\ENDSCAN\\\\\\cell c\\cell\\row}");
+  const Result r = RunTool({"--check", tpl});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("rtfreport: warning: the scan closed by ENDSCAN (paragraph 2: "
+                       "\\ENDSCAN\\) repeats cell ends of a table row but not the row's end, "
+                       "which breaks the row; to repeat whole rows, put SCAN in a row's first "
+                       "cell and ENDSCAN in a row's last cell\n"),
+            std::string::npos)
+      << r.err;
+}
+
 }  // namespace
 }  // namespace rtfreport

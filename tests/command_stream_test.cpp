@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/core/command_cursor.h"
+#include "engine/core/little_endian.h"
 #include "support/test_support.h"
 
 namespace rtfreport {
@@ -478,6 +479,37 @@ TEST_F(CommandStream, DumpListsEveryRecordByTheCommandTable) {
   const std::string damaged = cs.Dump();
   EXPECT_NE(damaged.find("314 cmEnd pos=151 !link=9\n330 (truncated)\n"), std::string::npos)
       << damaged;
+}
+
+// A scan that widens to its table row moves its records before the row's:
+// each record keeps its template position and its back-link names where
+// it now begins; a text record can be cut where the row begins.
+TEST_F(CommandStream, RecordsMoveAndTextIsCut) {
+  cs.WriteStart(1);
+  cs.WriteText(20);
+  EXPECT_EQ(cs.LastRecordFrom(), 1);
+  EXPECT_FALSE(cs.CutLastText(1));  // not strictly inside
+  EXPECT_FALSE(cs.CutLastText(20));
+  EXPECT_TRUE(cs.CutLastText(12));
+  const int32_t row = At([&] { cs.WriteTableStart(12); });
+  cs.WriteText(20);  // a record of its own after the cut
+  EXPECT_EQ(cs.LastRecordFrom(), 12);
+  const int32_t scan = At([&] { cs.WriteBlock(cmScan, 28, u"", u"", 1); });
+  const int32_t marker = At([&] { cs.WriteTableStart(28); });
+  EXPECT_TRUE(cs.OnlyTextBetween(row, scan));
+  EXPECT_FALSE(cs.OnlyTextBetween(row, marker));
+  cs.MoveRecords(row, scan, marker);
+  cs.WriteText(40);
+  cs.WriteEnd(40);
+  const std::pair<int32_t, int32_t> expected[] = {
+      {cmStart, 1}, {cmText, 12},       {cmScan, 28}, {cmTableStart, 12},
+      {cmText, 20}, {cmTableStart, 28}, {cmText, 40}, {cmEnd, 40}};
+  for (auto [id, pos] : expected) {
+    const int32_t start = cur.Offset();
+    ExpectHeader(id, pos);
+    cur.SkipCommand();
+    EXPECT_EQ(GetInt32LE(cs.Bytes().data() + cur.Offset() - CmTrailerSize), start) << id;
+  }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "platform/locale_settings.h"
 #include "platform/memory_dataset.h"
 #include "platform/stream.h"
+#include "platform/ustring.h"
 #include "support/test_support.h"
 
 namespace rtfreport {
@@ -42,6 +43,16 @@ class RealTemplates : public ::testing::Test {
     report.ExecuteStream(dataSets, out);
     const std::string& bytes = out.Bytes();
     return bytes.substr(test::kTemplateHead.size(), bytes.size() - test::kTemplateHead.size() - 1);
+  }
+
+  // Scan-related warnings --check would give for the body.
+  std::vector<std::string> SplitRowWarnings(const std::string& body) {
+    report.SetTemplateBuffer(test::PipeTemplate(body));
+    TDataSet* dataSets[] = {&customers};
+    std::vector<std::string> out;
+    for (const TQvMissingName& m : report.CheckTemplate(dataSets))
+      if (m.Kind == TQvMissingKind::mkSplitRow) out.push_back(ToUtf8(m.Name));
+    return out;
   }
 
   VUdORO report;
@@ -102,6 +113,96 @@ TEST_F(RealTemplates, ABackslashThatEndsALineIsAParagraphMark) {
             "no\\\r\n.");
   // A keyword is never read across one.
   EXPECT_EQ(Body("|C.City\\\n|"), "\\\\C.City\\\n\\\\");
+}
+
+// Loops in table rows as word processors write the rows: SCAN in a row's
+// first cell and ENDSCAN in a row's last cell repeat whole rows, from the
+// row's start to its end.
+TEST_F(RealTemplates, AScanFromARowsFirstCellToItsLastCellRepeatsTheRow) {
+  const std::string koeln = "\\lang0 K\\'F6ln", lyon = "\\lang0 Lyon";
+  const std::string de = "\\lang0 Germany", fr = "\\lang0 France";
+  struct Case {
+    const char* writer;
+    std::string body;
+    std::string report;
+  } cases[] = {
+      // LibreOffice Writer: every row begins with its definition.
+      {"Writer",
+       "\\trowd\\cellx2000\\cellx4000\\pard\\intbl |SCAN(C)||C.City|\\cell "
+       "|C.Country||ENDSCAN|\\cell\\row\\pard .",
+       "\\trowd\\cellx2000\\cellx4000\\pard\\intbl " + koeln + "\\cell " + de +
+           "\\cell\\row\\trowd\\cellx2000\\cellx4000\\pard\\intbl " + lyon + "\\cell " + fr +
+           "\\cell\\row\\pard ."},
+      // Word: rows after a table's first begin with a paragraph reset and
+      // end with a group holding their definition.
+      {"Word",
+       "\\trowd\\cellx2000\\cellx4000\\pard\\intbl{A\\cell}{B\\cell}{\\trowd\\cellx2000\\cellx4000"
+       "\\row}\\pard\\qr\\intbl{|SCAN(C)||C.City|\\cell}\\pard\\intbl{|C.Country||ENDSCAN|\\cell}"
+       "{\\trowd\\cellx2000\\cellx4000\\row }\\pard .",
+       "\\trowd\\cellx2000\\cellx4000\\pard\\intbl{A\\cell}{B\\cell}{\\trowd\\cellx2000\\cellx4000"
+       "\\row}\\pard\\qr\\intbl{" +
+           koeln + "\\cell}\\pard\\intbl{" + de +
+           "\\cell}{\\trowd\\cellx2000\\cellx4000\\row }\\pard\\qr\\intbl{" + lyon +
+           "\\cell}\\pard\\intbl{" + fr + "\\cell}{\\trowd\\cellx2000\\cellx4000\\row }\\pard ."},
+      // A block of two rows per record; the space that ends "\\row" is
+      // the row's.
+      {"two rows",
+       "\\trowd\\cellx9000\\pard\\intbl |SCAN(C)||C.City|\\cell\\row"
+       "\\trowd\\cellx9000\\pard\\intbl |C.Country||ENDSCAN|\\cell\\row .",
+       "\\trowd\\cellx9000\\pard\\intbl " + koeln + "\\cell\\row\\trowd\\cellx9000\\pard\\intbl " +
+           de + "\\cell\\row \\trowd\\cellx9000\\pard\\intbl " + lyon +
+           "\\cell\\row\\trowd\\cellx9000\\pard\\intbl " + fr + "\\cell\\row ."},
+      // A scan around the row, as before.
+      {"around", "|SCAN(C)|\\trowd\\cellx9000\\pard\\intbl |C.City|\\cell\\row |ENDSCAN|.",
+       "\\trowd\\cellx9000\\pard\\intbl " + koeln + "\\cell\\row \\trowd\\cellx9000\\pard\\intbl " +
+           lyon + "\\cell\\row ."},
+      // In one cell of several: a list in the cell.
+      {"in a cell",
+       "\\trowd\\cellx2000\\cellx4000\\pard\\intbl |SCAN(C)||C.City|, |ENDSCAN|\\cell "
+       "x\\cell\\row",
+       "\\trowd\\cellx2000\\cellx4000\\pard\\intbl " + koeln + ", " + lyon +
+           ", \\cell x\\cell\\row"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Body(c.body), c.report) << c.writer;
+    EXPECT_TRUE(SplitRowWarnings(c.body).empty()) << c.writer;
+  }
+}
+
+// With noeof, a scan over no records writes nothing: not even the row.
+TEST_F(RealTemplates, ARowScanOverNoRecordsLeavesNoRow) {
+  TMemoryDataSet none;
+  none.SetName(u"N");
+  none.AddField(u"City", TFieldType::ftString);
+  report.SetTemplateBuffer(test::PipeTemplate(
+      "\\trowd\\cellx9000\\pard\\intbl Head\\cell\\row"
+      "\\trowd\\cellx9000\\pard\\intbl{\\b |SCAN(N), noeof||N.City||ENDSCAN|}\\cell\\row\\pard ."));
+  TMemoryStream out;
+  TDataSet* dataSets[] = {&none};
+  report.ExecuteStream(dataSets, out);
+  EXPECT_EQ(out.Bytes(),
+            test::kTemplateHead + "\\trowd\\cellx9000\\pard\\intbl Head\\cell\\row\\pard .}");
+}
+
+// Other placements keep the scan where its keywords stand; one whose body
+// holds a row's cell ends but not the row's end is what --check warns of.
+TEST_F(RealTemplates, AScanThatBreaksARowIsWarnedOf) {
+  const char* cases[] = {
+      // From the first cell to the middle one.
+      "\\trowd\\cellx1\\cellx2\\cellx3\\pard\\intbl |SCAN(C)|a\\cell b|ENDSCAN|\\cell "
+      "c\\cell\\row",
+      // A keyword after the closer in the last cell.
+      "\\trowd\\cellx1\\cellx2\\pard\\intbl |SCAN(C)|a\\cell |ENDSCAN||C.City|\\cell\\row",
+      // Opened before the table, closed inside a row.
+      "|SCAN(C)|\\trowd\\cellx1\\cellx2\\pard\\intbl a\\cell |ENDSCAN|b\\cell\\row",
+  };
+  for (const char* body : cases) {
+    EXPECT_EQ(SplitRowWarnings(body), std::vector<std::string>{"ENDSCAN"}) << body;
+    // The report keeps the old placement: the row's first cell ends once
+    // per record.
+    const std::string out = Body(body);
+    EXPECT_NE(out.find("\\row"), std::string::npos) << out;
+  }
 }
 
 // A template saved in Cyrillic Windows is read and written in its own code

@@ -1,5 +1,6 @@
 #include "engine/core/command_stream.h"
 
+#include <algorithm>
 #include <cassert>
 #include <limits>
 #include <utility>
@@ -98,6 +99,46 @@ void TQvCommandStream::WriteCommandTrailer() {
 int32_t TQvCommandStream::LastRecordPosition() const {
   if (FLastRecordStart < 0) return 0;
   return GetInt32LE(FBytes.data() + FLastRecordStart + CmIntSize);
+}
+
+// --- Rearranging ------------------------------------------------------------------
+
+int32_t TQvCommandStream::LastRecordFrom() const {
+  if (FLastRecordStart < CmTrailerSize) return 0;
+  const int32_t before = GetInt32LE(FBytes.data() + FLastRecordStart - CmTrailerSize);
+  return GetInt32LE(FBytes.data() + before + CmIntSize);
+}
+
+bool TQvCommandStream::CutLastText(int32_t Pos) {
+  if (FCmLastId != cmText || FLastRecordStart < 0) return false;
+  if (Pos <= LastRecordFrom() || Pos >= LastRecordPosition()) return false;
+  PutInt32LE(FBytes.data() + FLastRecordStart + CmIntSize, Pos);
+  return true;
+}
+
+int32_t TQvCommandStream::RecordIdAt(int32_t Offset) const {
+  return GetInt32LE(FBytes.data() + Offset);
+}
+
+bool TQvCommandStream::OnlyTextBetween(int32_t From, int32_t To) const {
+  for (int32_t at = From; at < To;) {
+    const int32_t id = RecordIdAt(at);
+    if (id != cmText && id != cmGroupText && id != cmTableStart) return false;
+    at += CmHeaderSize + GetInt32LE(FBytes.data() + at + 2 * CmIntSize);
+  }
+  return true;
+}
+
+void TQvCommandStream::MoveRecords(int32_t First, int32_t Middle, int32_t End) {
+  assert(0 <= First && First <= Middle && Middle <= End && End <= Size());
+  std::rotate(FBytes.begin() + First, FBytes.begin() + Middle, FBytes.begin() + End);
+  // Each moved record's back-link names where it now begins.
+  for (int32_t at = First; at < End;) {
+    const int32_t next = at + CmHeaderSize + GetInt32LE(FBytes.data() + at + 2 * CmIntSize);
+    PutInt32LE(FBytes.data() + next - CmTrailerSize, at);
+    if (next == FCmPos) FLastRecordStart = at;
+    at = next;
+  }
 }
 
 // --- Typed writers ---------------------------------------------------------------

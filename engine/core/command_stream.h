@@ -84,6 +84,25 @@ class TQvCommandStream {
   int32_t LastRecordStart() const { return FLastRecordStart; }
   int32_t LastRecordPosition() const;
 
+  // --- Rearranging what was written -------------------------------------------------
+  // When the last record is a cmText whose stretch of template holds `Pos`
+  // strictly inside, ends it at `Pos`; false (and nothing changed)
+  // otherwise. The caller then writes a record other than text, or the
+  // next text would extend the cut record again.
+  bool CutLastText(int32_t Pos);
+  // The template position where the stretch of the last record begins: the
+  // position of the record before it (0 when there is none).
+  int32_t LastRecordFrom() const;
+  // Moves the records [Middle, End) to begin at `First`, the records
+  // [First, Middle) following them; all three are record offsets. A record
+  // keeps its template position; whatever held the offsets of moved records
+  // must be told of their new ones by the caller.
+  void MoveRecords(int32_t First, int32_t Middle, int32_t End);
+  // The id of the record that begins at `Offset`; whether only text, group
+  // and table records lie between `From` and `To`.
+  int32_t RecordIdAt(int32_t Offset) const;
+  bool OnlyTextBetween(int32_t From, int32_t To) const;
+
   // --- Reading, for cursors ------------------------------------------------------------
   int32_t Size() const { return static_cast<int32_t>(FBytes.size()); }
   const std::string& Bytes() const { return FBytes; }

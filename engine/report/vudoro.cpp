@@ -224,8 +224,9 @@ void VUdORO::FinishCompileOnly() {
     return;
   }
   std::vector<TQvMissingName> found;
-  for (const auto* list : {&FCompiler->MissedFunctions(), &FCompiler->UnreadableKeywords(),
-                           &FCompiler->MissingDataSets(), &FReader->UnclosedKeywords()})
+  for (const auto* list :
+       {&FCompiler->MissedFunctions(), &FCompiler->UnreadableKeywords(),
+        &FCompiler->MissingDataSets(), &FReader->UnclosedKeywords(), &FCompiler->SplitRows()})
     found.insert(found.end(), list->begin(), list->end());
   FMissing = CollectMissingNames(FCm, *this, found);
 }

@@ -238,6 +238,7 @@ TScanOptions ParseScanOptions(const std::vector<std::u16string>& Parts,
 
 void TQvCompiler::CompileScan(const std::vector<std::u16string>& Parts,
                               const std::u16string& Keyword, const std::u16string& Codes) {
+  const int32_t first = FCm.CmPos();
   const std::u16string head = Trim(Parts[0]);
   if (!EndsWith(head, u")")) throw EIllegalScanUse(u"Illegal using of \"scan\" keyword: " + head);
   const size_t open = head.find(u'(');
@@ -273,6 +274,7 @@ void TQvCompiler::CompileScan(const std::vector<std::u16string>& Parts,
                   .QvLngId = qvlngScan});
   MarkBoundary();
   CompileSideEffects(options.Rest, 1, Keyword);
+  NoteScanRow(first);
 }
 
 void TQvCompiler::CompileScanEntry(const std::vector<std::u16string>& Parts,
@@ -321,6 +323,7 @@ void TQvCompiler::CompileEndScan(const std::vector<std::u16string>& Parts,
     NameOpenBlock(*top);
     throw EIllegalScanUse(u"Error: Endscan is not expected: " + Keyword);
   }
+  if (EndScanAtRowEnd(Keyword, Codes)) return;
   if (!top->IsFooter()) CompileNextRecord(*top);
   const std::u16string trailing = Absorb();
   FCm.WriteBlock(cmEndScan, Pos(), Codes, trailing, FScs.CurrentScanNum());
@@ -393,6 +396,65 @@ void TQvCompiler::CheckSideEffectArguments(int32_t FunctionId,
     case TQvCreatedVariables::cvNone:
       return;
   }
+}
+
+// --- Scans over table rows -----------------------------------------------------------------
+
+// A scan opened in a row's first cell, with only the row's text before it,
+// may repeat whole rows: a marker where its body's text resumes is written
+// now, so that its records can later move before the row's.
+void TQvCompiler::NoteScanRow(int32_t First) {
+  const int32_t number = FScs.CurrentScanNum();
+  if (FScanRows.size() <= static_cast<size_t>(number)) FScanRows.resize(number + 1);
+  TScanRow& row = FScanRows[static_cast<size_t>(number)];
+  row = {};
+  if (FReader == nullptr || !FReader->InRow()) return;
+  const TQvRowStart& start = FReader->Row();
+  row.Serial = start.Serial;
+  row.Cells = start.Cells;
+  if (start.Cells != 0 || start.CmOffset < 0 || start.CmOffset > First ||
+      !FCm.OnlyTextBetween(start.CmOffset, First))
+    return;
+  row.Widens = true;
+  row.RowCm = start.CmOffset;
+  row.First = First;
+  row.Marker = FCm.CmPos();
+  FCm.WriteTableStart(Pos());
+}
+
+bool TQvCompiler::EndScanAtRowEnd(const std::u16string& Keyword, const std::u16string& Codes) {
+  const int32_t number = FScs.CurrentScanNum();
+  const TQvScanInfo* top = FScs.CurrentTopScanInfo();
+  if (FReader == nullptr || top == nullptr || !FReader->InRow()) return false;
+  const TScanRow row =
+      static_cast<size_t>(number) < FScanRows.size() ? FScanRows[number] : TScanRow{};
+  const TQvRowStart& now = FReader->Row();
+  // The cell ends of this row that lie in the scan's body.
+  const int32_t cells = row.Serial == now.Serial ? now.Cells - row.Cells : now.Cells;
+  const int32_t end =
+      row.Widens && !top->IsEntry() && !top->IsFooter() ? FReader->RowEndFromHere() : -1;
+  if (end < 0) {
+    if (cells > 0) FSplitRows.push_back({TQvMissingKind::mkSplitRow, Keyword, KeywordPos()});
+    return false;
+  }
+  // The scan's records go before the row's, whose text each repetition
+  // then writes first; the marker after that text passes over the opener.
+  FCm.MoveRecords(row.RowCm, row.First, row.Marker);
+  FScs.MoveBlockStart(top->CmPosition() - (row.First - row.RowCm));
+  // The closer's place: its codes, and its text passed over.
+  FCm.WriteMissedKeyword(Pos(), Codes);
+  FReader->StopAt(end);
+  return true;
+}
+
+// The end of a row whose last cell closed a scan widened to rows.
+void TQvCompiler::CompileRowScanEnd() {
+  if (FCm.LastRecordPosition() < Pos()) FReader->WriteText();
+  const TQvScanInfo* top = FScs.CurrentTopScanInfo();
+  if (top == nullptr) return;
+  CompileNextRecord(*top);
+  FCm.WriteBlock(cmEndScan, Pos(), u"", u"", FScs.CurrentScanNum());
+  FScs.ExitScan();
 }
 
 // A block left open is reported where it was opened.

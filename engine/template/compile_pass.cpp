@@ -20,6 +20,10 @@ void TQvCompiler::CompilePass() {
   std::u16string keyword, codes;
   while (!FReader->AtTemplateEnd()) {
     const std::u16string raw = FReader->NextKeyword();
+    if (raw.empty() && FReader->TakeStop()) {
+      CompileRowScanEnd();
+      continue;
+    }
     if (raw.empty()) {
       // No keyword (or one the reader abandoned): the rest is text.
       FReader->WriteText();

@@ -63,6 +63,9 @@ class TQvCompiler {
   const std::vector<TQvMissingName>& MissedFunctions() const { return FMissedFunctions; }
   const std::vector<TQvMissingName>& UnreadableKeywords() const { return FUnreadable; }
   const std::vector<TQvMissingName>& MissingDataSets() const { return FMissingDataSets; }
+  // Scans whose body holds cell ends of a table row whose end lies outside
+  // it: the report would break that row.
+  const std::vector<TQvMissingName>& SplitRows() const { return FSplitRows; }
   // A scan over an alias no dataset answers to is compiled over a
   // placeholder instead of failing: for compiling without data.
   void SetPlaceholderDataSets(bool value) { FPlaceholderDataSets = value; }
@@ -115,6 +118,23 @@ class TQvCompiler {
                       const std::u16string& Codes);
   // The cmNextRecord that ends one repetition, and a while scan's condition.
   void CompileNextRecord(const TQvScanInfo& Scan);
+  // --- Scans over table rows ---
+  // Where a scan opened in a table, for its closer to tell whether the scan
+  // repeats whole rows.
+  struct TScanRow {
+    int32_t Serial = 0;   // the row its opener stands in (0: none)
+    int32_t Cells = 0;    // cells of that row ended before the opener
+    bool Widens = false;  // opener in the row's first cell, text before it
+    int32_t RowCm = 0;    // the row's first record
+    int32_t First = 0;    // the scan's first record ...
+    int32_t Marker = 0;   // ... and the record where its body's text resumes
+  };
+  void NoteScanRow(int32_t First);
+  // With ENDSCAN's checks passed: true when the scan widens to whole rows,
+  // its end then waiting for the row's end; a scan that breaks a row is
+  // noted in SplitRows.
+  bool EndScanAtRowEnd(const std::u16string& Keyword, const std::u16string& Codes);
+  void CompileRowScanEnd();
   // The side-effect functions among a scan keyword's parts.
   void CompileSideEffects(const std::vector<std::u16string>& Parts, size_t From,
                           const std::u16string& Keyword);
@@ -141,6 +161,8 @@ class TQvCompiler {
   std::vector<TQvMissingName> FMissedFunctions;
   std::vector<TQvMissingName> FUnreadable;
   std::vector<TQvMissingName> FMissingDataSets;
+  std::vector<TQvMissingName> FSplitRows;
+  std::vector<TScanRow> FScanRows;  // by block number
   bool FPlaceholderDataSets = false;
 };
 

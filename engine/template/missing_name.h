@@ -15,19 +15,22 @@ enum class TQvMissingKind {
   mkDataSet,     // a scan names a dataset that was not given
   mkUnreadable,  // a keyword that is neither a value, a call nor a block
   mkUnclosed,    // a typed backslash that opens no keyword
+  mkSplitRow,    // a scan that ends inside a table row it does not repeat whole
 };
 
 struct TQvMissingName {
   TQvMissingKind Kind = TQvMissingKind::mkVariable;
   // The variable name, the field reference as typed in the keyword
   // (alias:field), the function keyword's text, the dataset's alias, the
-  // unreadable keyword's text, or the first characters after the backslash.
+  // unreadable keyword's text, the first characters after the backslash, or
+  // the closing keyword of a scan that splits a row.
   std::u16string Name;
   // 1-based template position of the keyword (its opening delimiter).
   int32_t Position = 0;
 };
 
-// "variable", "field", "function", "dataset", "keyword" or "backslash".
+// "variable", "field", "function", "dataset", "keyword", "backslash" or
+// "scan".
 inline const char* MissingKindName(TQvMissingKind kind) {
   switch (kind) {
     case TQvMissingKind::mkVariable:
@@ -42,6 +45,8 @@ inline const char* MissingKindName(TQvMissingKind kind) {
       return "keyword";
     case TQvMissingKind::mkUnclosed:
       return "backslash";
+    case TQvMissingKind::mkSplitRow:
+      return "scan";
   }
   return "";
 }

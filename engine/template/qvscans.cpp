@@ -57,6 +57,13 @@ void TQvScans::SetScanEntry(int32_t m_cmpos, int32_t m_pnt) {
   }
 }
 
+void TQvScans::MoveBlockStart(int32_t CmPosition) {
+  if (TQvScanInfo* info = CurrentTopScanInfo()) {
+    if (!info->FIsEntry) info->FEntryCmPosition = CmPosition;
+    info->FCmPosition = CmPosition;
+  }
+}
+
 void TQvScans::SetScanFooter(int32_t m_cmpos, int32_t m_pnt) {
   if (TQvScanInfo* info = CurrentTopScanInfo()) {
     info->FFooterCmPosition = m_cmpos;

@@ -124,6 +124,9 @@ class TQvScans {
   void ExitScan();
   void SetScanEntry(int32_t m_cmpos, int32_t m_pnt);
   void SetScanFooter(int32_t m_cmpos, int32_t m_pnt);
+  // The innermost open block's start command now begins at `CmPosition`
+  // (its entry with it, when it has no entry command of its own).
+  void MoveBlockStart(int32_t CmPosition);
   // Number of the innermost open block, 0 when none is open.
   int32_t CurrentScanNum() const;
   // The innermost open block; nullptr when none is open.

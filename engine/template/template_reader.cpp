@@ -252,6 +252,11 @@ void TQvTemplateReader::WriteTextUpTo(int32_t Pos) {
 
 std::u16string TQvTemplateReader::NextKeyword() {
   while (!AtTemplateEnd()) {
+    if (Fpnt >= FStopPnt) {
+      FStopPnt = INT32_MAX;
+      FStopped = true;
+      return {};
+    }
     const uint8_t c = ReadTemplateByte();
     if (c == '{') {
       AtGroupStart();
@@ -308,9 +313,13 @@ bool TQvTemplateReader::AtControl() {
     return false;
   }
   ReadSkipCountWord();
+  TrackRowWord();
   if (LookWord("TROWD")) {
     --Fpnt;
     WriteTextUpTo(Fpnt);
+    // A definition repeated at the row's end (Word writes one there) begins
+    // nothing.
+    if (!FRowBegun) BeginRow(Fpnt);
     FCm.WriteTableStart(Fpnt);
     FInTable = true;
     FTableRowOpen = true;
@@ -322,9 +331,12 @@ bool TQvTemplateReader::AtControl() {
     FCm.WriteTableEnd(Fpnt);
     FInTable = false;
     FTableRowOpen = false;
+    FRowBegun = false;
+    FParagraphResetPnt = -1;
   } else if (LookIs("INTBL")) {
     --Fpnt;
     WriteTextUpTo(Fpnt);
+    if (!FRowBegun) BeginRowBefore(Fpnt);
     FCm.WriteTableStart(Fpnt);
     FInTable = true;
     ++Fpnt;
@@ -350,6 +362,58 @@ void TQvTemplateReader::ReadSkipCountWord() {
   int32_t n = 2;
   while (LookDigit(n)) ++n;
   FUnicodeSkipCount = StrToInt(std::u16string_view(FLook.data() + 2, n - 2));
+}
+
+// --- Table rows ----------------------------------------------------------------
+
+// After a backslash: counts the cells of the row being read, and keeps the
+// paragraph reset a row without a definition of its own begins at.
+void TQvTemplateReader::TrackRowWord() {
+  if (FRowBegun) {
+    if (LookWord("CELL")) ++FRow.Cells;
+  } else if (LookWord(kParagraphReset)) {
+    FParagraphResetPnt = Fpnt - 1;
+    FParagraphResetDepth = FUcStack.Count();
+  } else if (LookWord("PAR") || LookWord("SECT")) {
+    FParagraphResetPnt = -1;
+  }
+}
+
+// A row begins at `Pnt` with the next record written.
+void TQvTemplateReader::BeginRow(int32_t Pnt) {
+  FRow = {.Serial = FRow.Serial + 1,
+          .Pnt = Pnt,
+          .CmOffset = FCm.CmPos(),
+          .Depth = FUcStack.Count(),
+          .Cells = 0};
+  FRowBegun = true;
+}
+
+// A table paragraph at `Intbl` (the text before it written) that starts a
+// row with no definition before its cells, as Word writes every row after a
+// table's first: the row begins with the paragraph's reset when the running
+// text record can be cut there, else at the paragraph's table word.
+void TQvTemplateReader::BeginRowBefore(int32_t Intbl) {
+  const int32_t reset = FParagraphResetPnt;
+  if (reset > 0 && FParagraphResetDepth == FUcStack.Count()) {
+    if (FCm.CutLastText(reset)) {
+      BeginRow(reset);
+      FCm.WriteTableStart(reset);
+      FCm.WriteText(Intbl);
+      return;
+    }
+    if (FCm.CmLastId() == cmText && FCm.LastRecordFrom() == reset) {
+      BeginRow(reset);
+      FRow.CmOffset = FCm.LastRecordStart();
+      return;
+    }
+  }
+  BeginRow(Intbl);
+}
+
+int32_t TQvTemplateReader::RowEndFromHere() const {
+  if (!FRowBegun) return -1;
+  return FindRowEnd(FPFile, Fpnt, FUcStack.Count() - FRow.Depth, FSettings.CodePage());
 }
 
 // The rest of a delimiter whose backslash was just read: the second

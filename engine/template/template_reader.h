@@ -19,6 +19,7 @@
 #include "engine/template/header_tables.h"
 #include "engine/template/int_stack.h"
 #include "engine/template/missing_name.h"
+#include "engine/template/table_rows.h"
 
 namespace rtfreport {
 
@@ -52,6 +53,21 @@ class TQvTemplateReader {
   // Inside a table, and inside an open row of it.
   bool InTable() const { return FInTable; }
   bool TableRowOpen() const { return FTableRowOpen; }
+  // The row being read (from its start to its "\row"), if any: where it
+  // began and how many cells have ended since.
+  bool InRow() const { return FRowBegun; }
+  const TQvRowStart& Row() const { return FRow; }
+  // The end of the row from the current position when its last cell is
+  // the one being read (FindRowEnd); -1 otherwise.
+  int32_t RowEndFromHere() const;
+  // NextKeyword stops at template position `Pos` as if a keyword stood
+  // there, returning nothing; TakeStop() then tells, once, that it did.
+  void StopAt(int32_t Pos) { FStopPnt = Pos; }
+  bool TakeStop() {
+    const bool stopped = FStopped;
+    FStopped = false;
+    return stopped;
+  }
   // Fallback units after a Unicode character, and the skip counts of the
   // enclosing groups.
   int32_t UnicodeSkipCount() const { return FUnicodeSkipCount; }
@@ -127,6 +143,10 @@ class TQvTemplateReader {
   // After a backslash; true when it opens a keyword.
   bool AtControl();
   void ReadSkipCountWord();
+  // The table words: a row's start, its cells and its end.
+  void TrackRowWord();
+  void BeginRow(int32_t Pnt);
+  void BeginRowBefore(int32_t Intbl);
   // Extends the text commands over bytes passed over before `Pos`, so a
   // command that copies nothing never swallows them.
   void WriteTextUpTo(int32_t Pos);
@@ -180,6 +200,12 @@ class TQvTemplateReader {
   int32_t FTemplateCharset = -1;
   bool FInTable = false;
   bool FTableRowOpen = false;
+  bool FRowBegun = false;
+  TQvRowStart FRow;
+  int32_t FParagraphResetPnt = -1;   // the last "\pard" outside a row ...
+  int32_t FParagraphResetDepth = 0;  // ... and its group depth
+  int32_t FStopPnt = INT32_MAX;
+  bool FStopped = false;
   char16_t FQuoteOpen = 0;        // the mark of the string open in the keyword being read
   bool FQuoteByWord = false;      // ... a quote word
   int32_t FUnicodeSkipCount = 1;  // fallback units after a Unicode character
