@@ -22,14 +22,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<fs::path> Documents(const char* folder) {
-  std::vector<fs::path> out;
-  for (const auto& e : fs::directory_iterator(test::SharedDir() / "corpus" / folder))
-    if (e.path().extension() == ".rtf") out.push_back(e.path());
-  std::sort(out.begin(), out.end());
-  return out;
-}
-
 // --- The independent oracle ---------------------------------------------------------
 
 bool IsLetter(char c) {
@@ -219,14 +211,6 @@ void ExpectRewrittenHeaderOnly(const std::string& in, const std::string& out,
   EXPECT_EQ(Entries(b.styles, false), Entries(a.styles, false)) << name;
 }
 
-bool HasTypedBackslash(const std::string& doc) {
-  if (doc.find("\\\\") != std::string::npos) return true;
-  std::string lower = doc;
-  std::transform(lower.begin(), lower.end(), lower.begin(),
-                 [](char c) { return static_cast<char>(std::tolower(c)); });
-  return lower.find("\\'5c") != std::string::npos;
-}
-
 // Runs `report` on `doc` into memory. False when the run raised one of the
 // engine's exceptions (anything else fails the test).
 bool RunInMemory(VUdORO& report, const std::string& doc, std::string& out,
@@ -249,7 +233,7 @@ bool RunInMemory(VUdORO& report, const std::string& doc, std::string& out,
 TEST(Corpus, ReaderKeepsEveryDocumentButItsHeaderTables) {
   RTFREPORT_REQUIRE_SHARED();
   int withKeywords = 0;
-  for (const fs::path& path : Documents("rtf")) {
+  for (const fs::path& path : test::CorpusDocuments("rtf")) {
     const std::string name = path.filename().string();
     const std::string doc = test::ReadFile(path);
     // Pass 1 as the reader alone makes it: every keyword is cleaned and
@@ -271,14 +255,14 @@ TEST(Corpus, ReaderKeepsEveryDocumentButItsHeaderTables) {
 
 TEST(Corpus, DocumentsWithoutKeywordsComeOutWhole) {
   RTFREPORT_REQUIRE_SHARED();
-  for (const fs::path& path : Documents("rtf")) {
+  for (const fs::path& path : test::CorpusDocuments("rtf")) {
     const std::string name = path.filename().string();
     const std::string doc = test::ReadFile(path);
     VUdORO report;
     std::string out;
     const bool ran = RunInMemory(report, doc, out, name);
     // A document with keywords may fail as the keyword rules say.
-    if (HasTypedBackslash(doc)) continue;
+    if (test::HasTypedBackslash(doc)) continue;
     ASSERT_TRUE(ran) << name << ": " << ToUtf8(report.LastErrMsg());
     ExpectRewrittenHeaderOnly(doc, out, name);
   }
@@ -286,7 +270,7 @@ TEST(Corpus, DocumentsWithoutKeywordsComeOutWhole) {
 
 TEST(Corpus, MalformedDocumentsRunOrFailCleanly) {
   RTFREPORT_REQUIRE_SHARED();
-  for (const fs::path& path : Documents("rtf-malformed")) {
+  for (const fs::path& path : test::CorpusDocuments("rtf-malformed")) {
     const std::string name = path.filename().string();
     const std::string doc = test::ReadFile(path);
     std::string out;

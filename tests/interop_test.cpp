@@ -1,7 +1,10 @@
 // Interop: a word processor must read our reports. A few frozen golden
 // reports go through LibreOffice (soffice --headless --convert-to pdf) and
-// pdftotext, and the text a reader would see is checked. Skips, saying so,
-// only when soffice is not installed (./dev.sh test installs it).
+// pdftotext, and the text a reader would see is checked; every document of
+// the shared corpus without keywords must read in LibreOffice as the
+// original does; and a template made by LibreOffice itself must come back
+// whole. Skips, saying so, only when soffice is not installed (./dev.sh
+// test installs it) or ../shared is absent.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -9,6 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/report/vudoro.h"
+#include "platform/memory_dataset.h"
+#include "platform/stream.h"
 #include "support/test_support.h"
 
 namespace rtfreport {
@@ -63,6 +69,22 @@ std::string Squeeze(const std::string& text) {
   return out;
 }
 
+// Converts `files` (quoted, space-separated) with one soffice run into
+// `outdir`, to the format `to`; false, with the log in `log`, on failure.
+bool Convert(const test::ScratchDir& dir, const std::string& files, const std::string& to,
+             const fs::path& outdir, std::string& log) {
+  // A profile of its own, so runs never share or lock one; one soffice for
+  // all files, since starting it is what takes the time.
+  const std::string profile = "file://" + (dir / "profile").string();
+  const std::string convert = "timeout 300 soffice -env:UserInstallation=" + Quote(profile) +
+                              " --headless --norestore --convert-to " + Quote(to) + " --outdir " +
+                              Quote(outdir.string()) + files + " >" +
+                              Quote((dir / "soffice.log").string()) + " 2>&1";
+  const int status = std::system(convert.c_str());
+  log = convert + "\n" + test::ReadFile(dir / "soffice.log");
+  return status == 0;
+}
+
 TEST(Interop, LibreOfficeReadsGoldenReports) {
   if (!OnPath("soffice"))
     GTEST_SKIP() << "soffice (LibreOffice) is not installed: interop not checked";
@@ -78,20 +100,13 @@ TEST(Interop, LibreOfficeReadsGoldenReports) {
     fs::copy_file(report, copy);
     files += " " + Quote(copy.string());
   }
-  // A profile of its own, so runs never share or lock one; one soffice for
-  // all files, since starting it is what takes the time.
-  const std::string profile = "file://" + (dir / "profile").string();
-  const std::string convert = "timeout 180 soffice -env:UserInstallation=" + Quote(profile) +
-                              " --headless --norestore --convert-to pdf --outdir " +
-                              Quote(dir.path().string()) + files + " >" +
-                              Quote((dir / "soffice.log").string()) + " 2>&1";
-  const int status = std::system(convert.c_str());
-  ASSERT_EQ(status, 0) << convert << "\n" << test::ReadFile(dir / "soffice.log");
+  std::string log;
+  ASSERT_TRUE(Convert(dir, files, "pdf", dir.path(), log)) << log;
 
   for (const Case& c : kCases) {
     const fs::path pdf = dir / (c.name + ".pdf");
     const fs::path txt = dir / (c.name + ".txt");
-    ASSERT_TRUE(fs::exists(pdf)) << c.name << ": no PDF\n" << test::ReadFile(dir / "soffice.log");
+    ASSERT_TRUE(fs::exists(pdf)) << c.name << ": no PDF\n" << log;
     ASSERT_EQ(std::system(("pdftotext -layout -enc UTF-8 " + Quote(pdf.string()) + " " +
                            Quote(txt.string()))
                               .c_str()),
@@ -106,6 +121,144 @@ TEST(Interop, LibreOfficeReadsGoldenReports) {
       if (found != std::string::npos) at = found + expected.size();
     }
   }
+}
+
+// The report of a document without keywords holds the same text as the
+// document, in every script: LibreOffice's plain-text conversions of both
+// are compared, white space folded.
+TEST(Interop, DocumentsWithoutKeywordsReadAsTheOriginals) {
+  RTFREPORT_REQUIRE_SHARED();
+  if (!OnPath("soffice"))
+    GTEST_SKIP() << "soffice (LibreOffice) is not installed: interop not checked";
+  test::ScratchDir dir;
+  for (const char* sub : {"orig", "report", "orig-txt", "report-txt"})
+    fs::create_directory(dir / sub);
+  std::string originals, reports;
+  std::vector<std::string> names;
+  for (const fs::path& path : test::CorpusDocuments("rtf")) {
+    const std::string doc = test::ReadFile(path);
+    if (test::HasTypedBackslash(doc)) continue;
+    const std::string name = path.filename().string();
+    VUdORO report;
+    report.SetTemplateBuffer(doc);
+    TMemoryStream out;
+    try {
+      report.ExecuteStream({}, out);
+    } catch (const Exception& e) {
+      ADD_FAILURE() << name << ": " << ToUtf8(e.Message());
+      continue;
+    }
+    test::WriteFile(dir / "orig" / name, doc);
+    test::WriteFile(dir / "report" / name, out.Bytes());
+    originals += " " + Quote((dir / "orig" / name).string());
+    reports += " " + Quote((dir / "report" / name).string());
+    names.push_back(name);
+  }
+  ASSERT_FALSE(names.empty());
+  const std::string to = "txt:Text (encoded):UTF8";
+  std::string log;
+  ASSERT_TRUE(Convert(dir, originals, to, dir / "orig-txt", log)) << log;
+  ASSERT_TRUE(Convert(dir, reports, to, dir / "report-txt", log)) << log;
+  int same = 0;
+  for (const std::string& name : names) {
+    const std::string txt = fs::path(name).replace_extension(".txt").string();
+    if (!fs::exists(dir / "orig-txt" / txt)) continue;  // LibreOffice cannot read it either
+    const std::string a = Squeeze(test::ReadFile(dir / "orig-txt" / txt));
+    const std::string b = Squeeze(test::ReadFile(dir / "report-txt" / txt));
+    if (a == b) {
+      ++same;
+      continue;
+    }
+    size_t i = 0;
+    while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
+    const size_t from = i > 30 ? i - 30 : 0;
+    ADD_FAILURE() << name << " reads otherwise from character " << i
+                  << "\n  original: " << a.substr(from, 80)
+                  << "\n  report:   " << b.substr(from, 80);
+  }
+  EXPECT_GT(same, 0);
+}
+
+// A template as LibreOffice Writer saves it: a table row with SCAN in its
+// first cell and ENDSCAN in its last, strings in ‘…’ and „…“, a Cyrillic
+// value and a memo with line breaks. Every record must come out on a row of
+// its own with every character intact.
+TEST(Interop, ATemplateMadeByWriterComesBackWhole) {
+  if (!OnPath("soffice"))
+    GTEST_SKIP() << "soffice (LibreOffice) is not installed: interop not checked";
+  ASSERT_TRUE(OnPath("pdftotext")) << "pdftotext (poppler-utils) is missing";
+  test::ScratchDir dir;
+  test::WriteFile(
+      dir / "template.html",
+      "<html><head><meta charset=\"utf-8\"></head><body><p>Customers</p>"
+      "<table border=\"1\"><tr><td>Name</td><td>City</td><td>Note</td></tr>"
+      "<tr><td>\\SCAN(C)\\\\C.Name\\</td><td>\\C.City\\</td>"
+      "<td>\\IIF(C.Country = \u201eGermany\u201c, \u2018DE\u2019, \u2018elsewhere\u2019)\\: "
+      "\\C.Memo\\\\ENDSCAN\\</td></tr></table><p>End of list</p></body></html>");
+  std::string log;
+  ASSERT_TRUE(Convert(dir, " " + Quote((dir / "template.html").string()), "rtf:Rich Text Format",
+                      dir.path(), log))
+      << log;
+  const std::string tpl = test::ReadFile(dir / "template.rtf");
+  ASSERT_TRUE(test::HasTypedBackslash(tpl)) << tpl;
+
+  TMemoryDataSet c;
+  c.SetName(u"C");
+  for (const char16_t* f : {u"Name", u"City", u"Country", u"Memo"})
+    c.AddField(f, TFieldType::ftString);
+  const char16_t* records[][4] = {
+      {u"Alfreds Futterkiste", u"Berlin", u"Germany", u"first line\nsecond line"},
+      {u"\u0418\u0432\u0430\u043d \u041f\u0435\u0442\u0440\u043e\u0432",    // Иван Петров
+       u"\u041c\u043e\u0441\u043a\u0432\u0430", u"Russia", u"one\r\ntwo"},  // Москва
+      {u"\u0141\u00f3d\u017a Trading", u"\u0141\u00f3d\u017a", u"Poland", u"-"},  // Łódź
+  };
+  for (const auto& record : records) {
+    c.Append();
+    for (int f = 0; f < 4; ++f) c.SetString(f, record[f]);
+  }
+  c.First();
+  VUdORO report;
+  report.SetTemplateBuffer(tpl);
+  TMemoryStream out;
+  TDataSet* dataSets[] = {&c};
+  report.ExecuteStream(dataSets, out);
+  test::WriteFile(dir / "report.rtf", out.Bytes());
+  ASSERT_TRUE(Convert(dir, " " + Quote((dir / "report.rtf").string()), "pdf", dir.path(), log))
+      << log;
+  ASSERT_EQ(std::system(("pdftotext -layout -enc UTF-8 " + Quote((dir / "report.pdf").string()) +
+                         " " + Quote((dir / "report.txt").string()))
+                            .c_str()),
+            0);
+  const std::string text = test::ReadFile(dir / "report.txt");
+  // The rows as LibreOffice sees them, from its HTML of the same report:
+  // the header row, then one row per record with its name, city and note.
+  ASSERT_TRUE(Convert(dir, " " + Quote((dir / "report.rtf").string()), "html", dir.path(), log))
+      << log;
+  std::vector<std::string> rows;
+  const std::string html = test::ReadFile(dir / "report.html");
+  for (size_t at = html.find("<tr"); at != std::string::npos; at = html.find("<tr", at + 1)) {
+    std::string row;
+    bool tag = false;
+    for (size_t i = at; i < html.size() && html.compare(i, 5, "</tr>") != 0; ++i) {
+      if (html[i] == '<') tag = true;
+      if (!tag) row += html[i];
+      if (html[i] == '>') tag = false, row += ' ';
+    }
+    rows.push_back(Squeeze(row));
+  }
+  const std::vector<std::string> shown = {
+      "Name City Note ", "Alfreds Futterkiste Berlin DE: first line second line ",
+      "\u0418\u0432\u0430\u043d \u041f\u0435\u0442\u0440\u043e\u0432 "
+      "\u041c\u043e\u0441\u043a\u0432\u0430 elsewhere: one two ",
+      "\u0141\u00f3d\u017a Trading \u0141\u00f3d\u017a elsewhere: - "};
+  EXPECT_EQ(rows, shown);
+  const std::string squeezed = Squeeze(text);
+  for (const char* expected : {"DE: first line", "second line", "elsewhere: one", "two",
+                               "elsewhere: -", "\u041c\u043e\u0441\u043a", "End of list"})
+    EXPECT_NE(squeezed.find(expected), std::string::npos) << expected << " missing in:\n" << text;
+  // No keyword is left and no character replaced.
+  EXPECT_EQ(squeezed.find('\\'), std::string::npos) << text;
+  EXPECT_EQ(squeezed.find('?'), std::string::npos) << text;
 }
 
 }  // namespace

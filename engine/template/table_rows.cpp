@@ -40,7 +40,8 @@ class TRowWalker {
     const std::string_view word = FText.substr(from, FAt - from);
     if (Byte() == '-') ++FAt;
     size_t value = 0;
-    while (!AtEnd() && IsDigit(Byte())) value = value * 10 + static_cast<size_t>(Byte() - '0'), ++FAt;
+    while (!AtEnd() && IsDigit(Byte()))
+      value = value * 10 + static_cast<size_t>(Byte() - '0'), ++FAt;
     if (Byte() == ' ') ++FAt;
     // Binary data is passed over whole.
     if (word == "bin") FAt += std::min(value, FText.size() - FAt);

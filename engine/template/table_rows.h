@@ -14,11 +14,11 @@ namespace rtfreport {
 
 // Where the row being read began, as the template reader tracks it.
 struct TQvRowStart {
-  int32_t Serial = 0;    // rows counted from 1; 0 before the first
-  int32_t Pnt = -1;      // template position of its first byte
+  int32_t Serial = 0;     // rows counted from 1; 0 before the first
+  int32_t Pnt = -1;       // template position of its first byte
   int32_t CmOffset = -1;  // offset of the first command record of the row
-  int32_t Depth = 0;     // group depth there
-  int32_t Cells = 0;     // cells ended since
+  int32_t Depth = 0;      // group depth there
+  int32_t Cells = 0;      // cells ended since
 };
 
 // From template position `From` (1-based, in a cell of a row whose start

@@ -1,5 +1,7 @@
 #include "support/test_support.h"
 
+#include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -11,6 +13,22 @@ std::filesystem::path SharedDir() {
   std::error_code ec;
   if (std::filesystem::is_directory(p, ec)) return std::filesystem::weakly_canonical(p);
   return {};
+}
+
+std::vector<std::filesystem::path> CorpusDocuments(const char* folder) {
+  std::vector<std::filesystem::path> out;
+  for (const auto& e : std::filesystem::directory_iterator(SharedDir() / "corpus" / folder))
+    if (e.path().extension() == ".rtf") out.push_back(e.path());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+bool HasTypedBackslash(const std::string& doc) {
+  if (doc.find("\\\\") != std::string::npos) return true;
+  std::string lower = doc;
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](char c) { return static_cast<char>(std::tolower(c)); });
+  return lower.find("\\'5c") != std::string::npos;
 }
 
 ScratchDir::ScratchDir() {

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/exception.h"
 #include "platform/ustring.h"
@@ -21,6 +22,12 @@ std::filesystem::path SharedDir();
     if (::rtfreport::test::SharedDir().empty())                              \
       GTEST_SKIP() << "../shared is absent: shared test data not available"; \
   } while (0)
+
+// The RTF documents of a folder of the shared corpus, in name order.
+std::vector<std::filesystem::path> CorpusDocuments(const char* folder);
+// Whether a document holds a typed backslash ("\\" or "\'5c"): one that
+// does may hold keywords, one that does not is plain text to the engine.
+bool HasTypedBackslash(const std::string& doc);
 
 // A fresh, empty folder for one test, removed when the object dies.
 class ScratchDir {
