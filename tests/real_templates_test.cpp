@@ -234,5 +234,48 @@ TEST_F(RealTemplates, ATemplateIsWrittenInTheCodePageItDeclares) {
   EXPECT_NE(western.find("\\u1046"), std::string::npos) << western;
 }
 
+// Shift-JIS as Word writes it: every character escaped byte by byte. "ソ"
+// is 83 5C, its trail byte a backslash's; it must neither close nor open a
+// keyword, inside a string or outside, escaped or raw. Values of two bytes
+// are written as escapes too.
+TEST_F(RealTemplates, ADoubleByteCharacterIsOneCharacter) {
+  report.CreateVar(u"w", u"\u30BD\u8868");  // ソ表, both with a 5C trail
+  const std::string tpl =
+      "{\\rtf1\\ansi\\ansicpg932{\\fonttbl{\\f0\\fcharset128 MS Mincho;}}\\f0 "
+      "\\'83\\'5c\\\\w\\\\ \\\\IIF(1=1, \"\\'83\\'5c\", \"x\")\\\\ \x83\x5c\\\\w\\\\}";
+  report.SetTemplateBuffer(tpl);
+  TMemoryStream out;
+  report.ExecuteStream({}, out);
+  const std::string& got = out.Bytes();
+  EXPECT_EQ(got.find("IIF"), std::string::npos) << got;
+  EXPECT_NE(got.find("\\f0 \\'83\\'5c\\lang0 \\'83\\'5C\\'95\\'5C \\lang0 \\'83\\'5C "
+                     "\x83\x5c\\lang0 \\'83\\'5C\\'95\\'5C}"),
+            std::string::npos)
+      << got;
+}
+
+// A value printed in a font of another script (a Cyrillic font in a Western
+// template) is written as \u escapes, which read the same in any font; one
+// printed in a template that only declares such a font keeps the page's
+// bytes.
+TEST_F(RealTemplates, ValuesInAFontOfAnotherScriptAreWrittenAsUnicode) {
+  report.CreateVar(u"v", u"Caf\u00E9");
+  const std::string head =
+      "{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0\\fcharset0 Arial;}"
+      "{\\f1\\fcharset204 Arial Cyr;}{\\f2\\fcharset1 Arial;}}";
+  auto run = [&](const std::string& body) {
+    report.SetTemplateBuffer(head + body + "}");
+    TMemoryStream out;
+    report.ExecuteStream({}, out);
+    return out.Bytes();
+  };
+  const std::string cyrillic = run("\\f1 \\\\v\\\\");
+  EXPECT_NE(cyrillic.find("Caf\\u233 \\'E9"), std::string::npos) << cyrillic;
+  for (const std::string body : {"\\f0 \\\\v\\\\", "\\f2 \\\\v\\\\", "\\f0 \\\\\\\\f1 \\\\v\\\\"}) {
+    const std::string western = run(body);
+    EXPECT_NE(western.find("Caf\\'E9"), std::string::npos) << western;
+  }
+}
+
 }  // namespace
 }  // namespace rtfreport

@@ -52,6 +52,13 @@ TEST(Txt2Rtf, Cases) {
       {1251, false, u"\u00AB\u00BB", "\\'AB\\'BB"},
       {1251, true, u"caf\u00E9", "{\\uc1 caf\\u233 \\'3F}"},
       {1251, false, u"caf\u00E9", "{\\uc1 caf\\u233 \\'3F}"},
+      // A double-byte page: a two-byte character as escapes of its bytes
+      // (the trail of "\u30BD" is a backslash's), or as \u with both bytes
+      // as fallback; half-width katakana are one byte.
+      {932, false, u"\u30BD\u8868", "\\'83\\'5C\\'95\\'5C"},
+      {932, false, u"\uFF71x", "\xB1x"},
+      {932, true, u"\u30BDa", "{\\uc1 \\uc2\\u12477 \\'83\\'5C\\uc1 a}"},
+      {936, false, u"\u00E9\u4E2D", "\\'A8\\'A6\\'D6\\'D0"},
   };
   for (const RtfCase& c : cases) {
     SCOPED_TRACE(testing::Message()
@@ -83,6 +90,17 @@ TEST(Txt2Rtf, EscapesAnywhereInALongText) {
           << "U+" << std::hex << static_cast<int>(special) << " at " << std::dec << at;
     }
   }
+}
+
+// Text for a font of another script: every character from 128 on as \u,
+// the page's bytes (or "?") as fallback.
+TEST(Txt2Rtf, AllUnicodeEscapesEveryLetter) {
+  std::string out;
+  AppendTxt2Rtf(out, u"Caf\u00E9 \u20AC\u0430", TCodePage(1252), false, true);
+  EXPECT_EQ(out, "{\\uc1 Caf\\u233 \\'E9 \\u8364 \\'80\\u1072 \\'3F}");
+  out.clear();
+  AppendTxt2Rtf(out, u"plain", TCodePage(1252), false, true);
+  EXPECT_EQ(out, "plain");
 }
 
 TEST(Txt2Rtf, TakesTheReportsCodePageAndUnicodeSetting) {

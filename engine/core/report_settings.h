@@ -34,12 +34,16 @@ class TQvReportSettings {
   // --- Settings -------------------------------------------------------------
   // The locale numbers and dates are shown in.
   virtual const TFormatSettings& FormatSettings() const = 0;
-  // The single-byte code page of the template and the output.
+  // The code page of the template and the output.
   virtual const TCodePage& CodePage() const = 0;
   virtual VUdOROOptions Options() const = 0;
   virtual uint16_t Lang() const = 0;
   virtual uint8_t Charset() const = 0;
   virtual bool UnicodeByDefault() const = 0;
+  // Whether the run's values write every character beyond ASCII as a \u
+  // escape: its template selects fonts of other scripts, which read the
+  // code page's bytes as their own script's.
+  virtual bool ValuesInUnicode() const = 0;
   virtual const std::u16string& TrueValue() const = 0;
   virtual const std::u16string& FalseValue() const = 0;
   virtual char16_t DecimalRSeparator() const = 0;

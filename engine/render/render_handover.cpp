@@ -14,7 +14,8 @@ namespace {
 void WriteTextThenTrailing(TQvReportSettings& report, TStream& out, std::u16string_view text,
                            std::u16string_view trailing) {
   std::string bytes;
-  AppendTxt2Rtf(bytes, text, report.CodePage(), report.UnicodeByDefault());
+  AppendTxt2Rtf(bytes, text, report.CodePage(), report.UnicodeByDefault(),
+                report.ValuesInUnicode());
   report.CodePage().EncodeAppend(trailing, bytes);
   out.WriteBytes(bytes);
 }

@@ -65,13 +65,17 @@ char* PutDecimal(char* p, uint32_t value) {
   return p;
 }
 
-// The most bytes one code unit can become: "\u65535 \'3F".
+// The most bytes one code unit can become: "\u65535 \'3F"; a double-byte
+// character in a \u escape, "\uc2\u65535 \'XX\'XX\uc1 ", makes room for
+// the bytes it takes beyond.
 constexpr size_t kMaxBytesPerUnit = 12;
+constexpr size_t kMaxBytesPerDoubleByte = 27;
 
 }  // namespace
 
 void AppendTxt2Rtf(std::string& Out, std::u16string_view Text, const TCodePage& Page,
-                   bool UnicodeByDefault) {
+                   bool UnicodeByDefault, bool AllUnicode) {
+  const bool unicode = UnicodeByDefault || AllUnicode;
   const size_t start = Out.size();
   // Room for the worst case, written through a pointer and cut back after.
   Out.resize(start + Text.size() * kMaxBytesPerUnit);
@@ -81,7 +85,7 @@ void AppendTxt2Rtf(std::string& Out, std::u16string_view Text, const TCodePage& 
   // Under 1252 a code from 128 to 255 is its own byte (bar 128..159, kept as
   // the code for compatibility); under another page the same code would name
   // another letter, so the letter's byte in that page is written instead.
-  const bool latin1 = Page.Number() == 1252;
+  const bool latin1 = Page.Number() == 1252 && !AllUnicode;
   bool wroteUnicode = false;
   size_t i = 0;
   while (i < n) {
@@ -130,20 +134,44 @@ void AppendTxt2Rtf(std::string& Out, std::u16string_view Text, const TCodePage& 
       p = PutHexByte(p, static_cast<uint8_t>(c));
       continue;
     }
-    uint8_t byte = 0;
-    const bool inPage = Page.FromUnicode(c, byte);
-    if (c <= 255 && inPage) {
+    char bytes[2] = {'?', '?'};
+    const int32_t count = Page.EncodeChar(c, bytes);
+    const bool inPage = count == 1;
+    const auto byte = static_cast<uint8_t>(bytes[0]);
+    if (c <= 255 && inPage && !AllUnicode) {
       p = PutHexByte(p, byte);
+      continue;
+    }
+    if (count == 2 && !unicode) {
+      // A double-byte character as two escapes, never as raw bytes: its
+      // trail byte may be a backslash or a brace.
+      p = PutHexByte(p, byte);
+      p = PutHexByte(p, static_cast<uint8_t>(bytes[1]));
+      continue;
+    }
+    if (count == 2) {
+      // Its fallback is two bytes: the skip count says so for this one.
+      const size_t at = static_cast<size_t>(p - Out.data());
+      Out.resize(Out.size() + kMaxBytesPerDoubleByte - kMaxBytesPerUnit);
+      p = Out.data() + at;
+      std::memcpy(p, "\\uc2\\u", 6);
+      p = PutDecimal(p + 6, c);
+      *p++ = ' ';
+      p = PutHexByte(p, byte);
+      p = PutHexByte(p, static_cast<uint8_t>(bytes[1]));
+      std::memcpy(p, "\\uc1 ", 5);
+      p += 5;
+      wroteUnicode = true;
       continue;
     }
     // A letter the page lacks is never lost: a \u escape with "?" for
     // readers that do not know one.
-    if (UnicodeByDefault || !inPage) {
+    if (unicode || !inPage) {
       *p++ = '\\';
       *p++ = 'u';
       p = PutDecimal(p, c);
       *p++ = ' ';
-      p = PutHexByte(p, inPage ? byte : static_cast<uint8_t>('?'));
+      p = PutHexByte(p, byte);
       wroteUnicode = true;
       continue;
     }
@@ -158,7 +186,7 @@ void AppendTxt2Rtf(std::string& Out, std::u16string_view Text, const TCodePage& 
 
 std::string txt2rtf(const TQvReportSettings& Report, std::u16string_view Text) {
   std::string out;
-  AppendTxt2Rtf(out, Text, Report.CodePage(), Report.UnicodeByDefault());
+  AppendTxt2Rtf(out, Text, Report.CodePage(), Report.UnicodeByDefault(), Report.ValuesInUnicode());
   return out;
 }
 

@@ -23,15 +23,21 @@ class TQvReportSettings;
 //   255 with `UnicodeByDefault`          in `Page` ("?" when it has none); the
 //                                        whole text is then put in a group
 //                                        "{\uc1 ...}"
+//   a character of two bytes in a     -> "\'XX\'YY" of its bytes, or with
+//   double-byte `Page`                   `UnicodeByDefault`
+//                                        "\uc2\uN \'XX\'YY\uc1 "
 //   above 255 otherwise               -> its byte in `Page`
 //   anything else (a line feed after a CR and other control characters
 //   too) as itself.
-// So no letter is lost, whatever the page.
+// So no letter is lost, whatever the page. With `AllUnicode` every character
+// from 128 on is written as a \u escape with its page's bytes (or "?") as
+// fallback, for text that lands in a font of another script, which reads
+// the page's bytes as its own script's letters.
 void AppendTxt2Rtf(std::string& Out, std::u16string_view Text, const TCodePage& Page,
-                   bool UnicodeByDefault);
+                   bool UnicodeByDefault, bool AllUnicode = false);
 
-// The same as a new byte string, with the report's code page and
-// UnicodeByDefault.
+// The same as a new byte string, with the report's code page,
+// UnicodeByDefault and ValuesInUnicode.
 std::string txt2rtf(const TQvReportSettings& Report, std::u16string_view Text);
 
 }  // namespace rtfreport

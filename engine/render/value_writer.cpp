@@ -47,6 +47,7 @@ TQvValueWriter::TQvValueWriter(TQvReportSettings& Report, TStream& Out)
     : FReport(Report),
       FCodePage(Report.CodePage()),
       FUnicodeByDefault(Report.UnicodeByDefault()),
+      FAllUnicode(Report.ValuesInUnicode()),
       FOut(&Out),
       FPictureVar(&Report) {
   FLangPrefix = "\\lang" + std::to_string(Report.Lang()) + " ";
@@ -211,7 +212,7 @@ const std::u16string& TQvValueWriter::BooleanText(std::u16string_view Value) con
 
 void TQvValueWriter::WritePlain(std::u16string_view Text, std::u16string_view Trailing) {
   FBuf.assign(FLangPrefix);
-  AppendTxt2Rtf(FBuf, Text, FCodePage, FUnicodeByDefault);
+  AppendTxt2Rtf(FBuf, Text, FCodePage, FUnicodeByDefault, FAllUnicode);
   if (!Trailing.empty()) FCodePage.EncodeAppend(Trailing, FBuf);
   FOut->WriteBuffer(FBuf.data(), static_cast<int64_t>(FBuf.size()));
 }

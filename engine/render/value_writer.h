@@ -78,6 +78,7 @@ class TQvValueWriter {
   TQvReportSettings& FReport;
   const TCodePage& FCodePage;
   bool FUnicodeByDefault;
+  bool FAllUnicode;  // values land in fonts of other scripts
   TStream* FOut;
   std::string FLangPrefix;            // "\langL "
   std::string FBuf;                   // the bytes of one value

@@ -48,6 +48,7 @@ class TQvBaseReport : public TComponent, public TQvReportSettings {
   void SetDecimalRSeparator(char16_t value) { FDecimalRSeparator = value; }
   bool UnicodeByDefault() const override { return FUnicodeByDefault; }
   void SetUnicodeByDefault(bool value) { FUnicodeByDefault = value; }
+  bool ValuesInUnicode() const override { return FValuesInUnicode; }
   TQvUDFList* UDFList() const override { return FUDFList; }
   void SetUDFList(TQvUDFList* value);
   const TNotifyEvent& OnFinished() const { return FOnFinished; }
@@ -158,6 +159,7 @@ class TQvBaseReport : public TComponent, public TQvReportSettings {
   TQvCommandStream FCm;
   TFormatSettings FmtSett;
   bool FUnicodeByDefault = false;
+  bool FValuesInUnicode = false;             // for the run in progress
   std::unique_ptr<TCodePage> FCodePage;      // the property
   bool FCodePageSet = false;                 // ... set by the caller
   std::unique_ptr<TCodePage> FTemplatePage;  // the last template's own

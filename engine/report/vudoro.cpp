@@ -1,10 +1,13 @@
 #include "engine/report/vudoro.h"
 
+#include <algorithm>
+
 #include "engine/expr/builtin_table.h"
 #include "engine/expr/qvfunc.h"
 #include "engine/template/check_template.h"
 #include "engine/template/compile_pass.h"
 #include "engine/template/execute_pass.h"
+#include "engine/template/font_scripts.h"
 #include "engine/template/template_position.h"
 #include "engine/template/template_reader.h"
 #include "platform/file_system.h"
@@ -185,6 +188,12 @@ void VUdORO::CompilePass() {
   FCompiler->CompilePass();
   FCm.WriteEnd(FReader->Position());
   FCompiler->CheckNesting();
+  TQvHeaderTables& tables = HeaderTables();
+  const int32_t charset = Charset() == 1 ? CodePage().FontCharset() : Charset();
+  // Positions count from 1.
+  const size_t body = static_cast<size_t>(std::max(0, tables.FFontTableEnd - 1));
+  FValuesInUnicode =
+      SelectsAnyFont(TemplateBytes(), body, FontsOfOtherScripts(tables.RTFFont(), charset));
 }
 
 // A report going to a new file is written in place: no temporary copy of
@@ -281,6 +290,7 @@ void VUdORO::RecordErrorPosition() {
 }
 
 void VUdORO::CleanUpRun() {
+  FValuesInUnicode = false;
   FExecutor.reset();
   FCompiler.reset();
   FReader.reset();

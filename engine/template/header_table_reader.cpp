@@ -88,6 +88,7 @@ void TQvTemplateReader::ReadFontTable() {
   }
   FCm.WriteHeaderTable(cmFontTable, Fpnt);
   FTables.FIsFontTable = true;
+  FTables.FFontTableEnd = Fpnt;
 }
 
 void TQvTemplateReader::ReadColorTable() {

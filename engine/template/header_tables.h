@@ -98,6 +98,9 @@ class TQvHeaderTables {
   bool FIsColorTable = false;
   bool FIsStyle = false;
   bool FIsDocInfo = false;
+  // The template position after the font table (0 when there was none):
+  // where the body may select its fonts.
+  int32_t FFontTableEnd = 0;
 
   // Appends the RTF of a table to `Out` in the output code page: the opening
   // text, every entry, "}". The font table brings a colour table along when

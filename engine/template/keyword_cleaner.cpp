@@ -186,7 +186,22 @@ size_t TQvTemplateReader::CleanControl(TCleaning& c, size_t i) {
     const int hi = HexValue(c.At(i + 2));
     const int lo = HexValue(c.At(i + 3));
     const int value = hi < 0 || lo < 0 ? 0 : hi * 16 + lo;
-    if (value > 0) c.Emit(FSettings.CodePage().ToUnicode(static_cast<uint8_t>(value)));
+    if (value == 0) return i + 4;
+    const TCodePage& page = FSettings.CodePage();
+    const auto lead = static_cast<uint8_t>(value);
+    // A lead byte's escape and its trail byte's are one character.
+    if (page.IsDoubleByte() && page.IsLeadByte(lead) && c.At(i + 4) == u'\\' &&
+        c.At(i + 5) == u'\'') {
+      const int thi = HexValue(c.At(i + 6)), tlo = HexValue(c.At(i + 7));
+      if (thi >= 0 && tlo >= 0) {
+        const char16_t ch = page.ToUnicode(lead, static_cast<uint8_t>(thi * 16 + tlo));
+        if (ch != page.ToUnicode(lead)) {
+          c.Emit(ch);
+          return i + 8;
+        }
+      }
+    }
+    c.Emit(page.ToUnicode(lead));
     return i + 4;
   }
   if (!IsAsciiLetter(next)) {

@@ -21,6 +21,9 @@ namespace {
 
 constexpr uint8_t kEnd = 26;  // what reading past the template's end gives
 constexpr int32_t kKeywordLimit = 10000;
+// The bytes of "'hh\\'hh" after a backslash: a double-byte character in two
+// escapes.
+constexpr int32_t kDoubleByteEscape = 7;
 
 // The control words the scan acts on, as the lookahead spells them (upper
 // case, after the backslash).
@@ -175,6 +178,31 @@ bool TQvTemplateReader::AtDelimiter() const {
   return LookIs("'5C");
 }
 
+// After a backslash, under a double-byte code page: the character of a lead
+// byte's escape and its trail byte's escape ("\'83\'5c"), or 0. The pair is
+// one character, so its trail is never a typed backslash or a quotation
+// mark of its own. Both escapes take kDoubleByteEscape bytes after the
+// backslash.
+char16_t TQvTemplateReader::DoubleByteEscape() const {
+  const TCodePage& page = FSettings.CodePage();
+  if (!page.IsDoubleByte() || FLook[0] != u'\'' || FLook[3] != u'\\' || FLook[4] != u'\'') return 0;
+  const int hi = HexDigit(FLook[1]), lo = HexDigit(FLook[2]);
+  const int thi = HexDigit(FLook[5]), tlo = HexDigit(FLook[6]);
+  if (hi < 0 || lo < 0 || thi < 0 || tlo < 0) return 0;
+  const auto lead = static_cast<uint8_t>(hi * 16 + lo);
+  const char16_t ch = page.ToUnicode(lead, static_cast<uint8_t>(thi * 16 + tlo));
+  return ch == page.ToUnicode(lead) ? u'\0' : ch;
+}
+
+// A raw byte `Lead` just read, under a double-byte code page: the character
+// it makes with the raw byte after it, or 0.
+char16_t TQvTemplateReader::DoubleBytePair(uint8_t Lead) const {
+  const TCodePage& page = FSettings.CodePage();
+  if (Lead < 0x80 || !page.IsDoubleByte() || !page.IsLeadByte(Lead) || Fpnt > Flent) return 0;
+  const char16_t ch = page.ToUnicode(Lead, static_cast<uint8_t>(ByteAt(Fpnt)));
+  return ch == page.ToUnicode(Lead) ? u'\0' : ch;
+}
+
 // The quotation mark that stands at the byte just read, `Ch` (with the
 // lookahead after it filled when it is a backslash): one byte of the code
 // page, a hexadecimal escape, a quote word, or a \uN escape with the
@@ -264,6 +292,8 @@ std::u16string TQvTemplateReader::NextKeyword() {
       FUnicodeSkipCount = FUcStack.Pop();
       WriteText();
     } else if (c != '\\') {
+      // A trail byte is part of its character, even a "\\" or a brace.
+      if (DoubleBytePair(c) != 0) ++Fpnt;
       WriteText();
     } else if (AtControl()) {
       return ReadKeywordText();
@@ -309,6 +339,11 @@ bool TQvTemplateReader::AtControl() {
   // An escaped brace is text: it neither opens nor closes a group.
   if (Fpnt <= Flent && (ByteAt(Fpnt) == '{' || ByteAt(Fpnt) == '}')) {
     ++Fpnt;
+    WriteText();
+    return false;
+  }
+  if (DoubleByteEscape() != 0) {
+    for (int32_t i = 0; i < kDoubleByteEscape; ++i) ReadTemplateByte();
     WriteText();
     return false;
   }
@@ -457,6 +492,20 @@ std::u16string TQvTemplateReader::ReadKeywordText() {
 }
 
 TQvTemplateReader::TKeywordStep TQvTemplateReader::ReadKeywordByte(uint8_t c, TRawKeyword& Raw) {
+  // A double-byte character goes in as typed, escapes and all; the cleaning
+  // reads it as one.
+  if (c == '\\' && DoubleByteEscape() != 0) {
+    Raw.Text += u'\\';
+    for (int32_t i = 0; i < kDoubleByteEscape; ++i) Raw.Text += ByteChar(ReadTemplateByte());
+    Raw.Units += 1 + kDoubleByteEscape;
+    return TKeywordStep::ksGoOn;
+  }
+  if (const char16_t pair = DoubleBytePair(c); pair != 0) {
+    ++Fpnt;
+    Raw.Text += pair;
+    Raw.Units += 2;
+    return TKeywordStep::ksGoOn;
+  }
   const TQuoteMark mark = QuoteMarkAt(c);
   if (mark.Ch != 0 && FQuoteOpen == 0) {
     TakeQuoteMark(mark, Raw);

@@ -130,6 +130,8 @@ class TQvTemplateReader {
   bool AtLineEnd() const;
   bool AtWholeGroup() const;
   bool AtDelimiter() const;
+  char16_t DoubleByteEscape() const;
+  char16_t DoubleBytePair(uint8_t Lead) const;
   TQuoteMark QuoteMarkAt(uint8_t Ch) const;
   TQuoteMark UnicodeQuoteMark() const;
 
