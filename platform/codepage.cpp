@@ -250,9 +250,9 @@ const TCodePage& CodePage1252() {
   return page;
 }
 
-uint8_t TCodePage::FontCharset() const {
+uint8_t TCodePage::FontCharsetOf(int32_t Number) {
   for (const TPageCharset& p : kPageCharsets)
-    if (p.Page == FNumber) return p.Charset;
+    if (p.Page == Number) return p.Charset;
   return 0;
 }
 

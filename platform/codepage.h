@@ -95,7 +95,10 @@ class TCodePage {
   // The RTF font charset (\fcharsetN) whose text is written in this page:
   // 0 ANSI for 1252, 238 for 1250, 204 for 1251, 128 Shift-JIS for 932, and
   // so on.
-  uint8_t FontCharset() const;
+  uint8_t FontCharset() const { return FontCharsetOf(FNumber); }
+  // The same for the page numbered `Number`, supported or not: 0 when no
+  // charset is known for it.
+  static uint8_t FontCharsetOf(int32_t Number);
   // The page in which a font of the charset is written, the other way round
   // from FontCharset; 0 for a charset no supported page writes (2 symbol,
   // 77 Mac, 1 default, 255 OEM, ...).

@@ -22,6 +22,7 @@ namespace rtfreport {
 class TDataSet;
 class TObject;
 class TQvCommandStream;
+class TStringList;
 class TQvVarList;
 class TQvUDFList;  // user-defined functions: known only by pointer here
 
@@ -64,6 +65,16 @@ class TQvReportSettings {
   // EIOError when a variable of that name exists.
   virtual void CreateVar(const std::u16string& Name, const std::u16string& Value) = 0;
   virtual void CreateVar(const std::u16string& Name, long double Value) = 0;
+
+  // --- Where values land ------------------------------------------------------
+  // Whether the run in progress writes inside a table.
+  virtual bool InTable() const { return false; }
+  // The output's header tables, which merged RTF fragments extend: fonts,
+  // colours and styles, one entry a line as the template reader lifted
+  // them. Null when no run is in progress.
+  virtual TStringList* RTFFont() const { return nullptr; }
+  virtual TStringList* RTFColor() const { return nullptr; }
+  virtual TStringList* RTFStyle() const { return nullptr; }
 
   // --- Functions and datasets -------------------------------------------------
   // The report as the sender that function handlers and events receive.

@@ -3,12 +3,12 @@
 // output, which must allow seeking back within what was written (the
 // fragment merge overwrites its last paragraph mark in place).
 //
-// Until those renderers exist the entry points do the safe minimum, so a
-// template that uses FIMG, FLNK or FRTF still gives a readable report:
+// Until the picture and hyperlink renderers exist those entry points do the
+// safe minimum, so a template that uses FIMG or FLNK still gives a readable
+// report:
 //   WriteImageFile  - the file name as escaped text, then the trailing RTF
 //   WriteImageBlob  - only the trailing RTF (as for an empty picture)
 //   WriteHyperlink  - the link text as escaped text, then the trailing RTF
-//   MergeRtfFragment - the fragment's bytes as they are
 #pragma once
 
 #include <string_view>
@@ -36,9 +36,11 @@ void WriteHyperlink(TQvReportSettings& Report, TStream& Out, std::u16string_view
                     std::u16string_view Trailing);
 
 // FRTF: `Fragment` (RTF bytes in the output code page) is merged into the
-// output with its font, colour and style tables renumbered. Without
-// `KeepLastPar` its last paragraph mark is blanked. The caller writes the
-// trailing RTF.
+// output with its font, colour and style tables renumbered (qvstream.h);
+// the report's header tables then hold every font, colour and style the
+// merged text names. Without `KeepLastPar` its last paragraph mark is
+// blanked. The caller writes the trailing RTF. Raises EConvertError for a
+// renumbered word or style number without digits.
 void MergeRtfFragment(TQvReportSettings& Report, TStream& Out, std::string_view Fragment,
                       bool KeepLastPar);
 

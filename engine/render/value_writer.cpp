@@ -226,10 +226,25 @@ void TQvValueWriter::WriteTrailing(std::u16string_view Trailing) {
 
 // The fragment is RTF already: one byte per character in the output code
 // page, merged; the trailing RTF follows whether or not the last paragraph
-// mark was kept.
+// mark was kept. A character the page lacks (a memo typed with letters of
+// another script) is no RTF control text and becomes a \u escape rather
+// than a "?".
 void TQvValueWriter::MergeFragment(std::u16string_view Fragment, std::u16string_view Trailing) {
   FBuf.clear();
-  FCodePage.EncodeAppend(Fragment, FBuf);
+  for (char16_t ch : Fragment) {
+    char bytes[2];
+    const int32_t n = ch < 0x80 ? 0 : FCodePage.EncodeChar(ch, bytes);
+    if (ch < 0x80) {
+      FBuf += static_cast<char>(ch);
+    } else if (n > 0) {
+      FBuf.append(bytes, static_cast<size_t>(n));
+    } else {
+      // RTF writes a code unit as a signed 16-bit number.
+      FBuf += "\\u";
+      FBuf += std::to_string(static_cast<int16_t>(ch));
+      FBuf += '?';
+    }
+  }
   MergeRtfFragment(FReport, *FOut, FBuf, FReport.Options().Contains(qoKeepFrtfPar));
   WriteTrailing(Trailing);
 }

@@ -43,16 +43,16 @@ class TQvBaseRTFReport : public TQvBaseReport {
   VUdOROOptions Options() const override { return FOptions; }
   void SetOptions(VUdOROOptions value) { FOptions = value; }
   // Whether the run in progress stands inside a table.
-  virtual bool InTable() const { return false; }
+  bool InTable() const override { return false; }
 
   // The report's 16-colour palette (image borders pick from it by index).
   const TQvColorArray& ColorTable() const { return ReportPalette(); }
   uint16_t ColorCount() const { return static_cast<uint16_t>(ReportPalette().size()); }
   // The header tables of the template being run, as the reader lifted them
   // (and the rendering may extend them); null between runs.
-  TQvFontStringList* RTFFont() const { return FTables ? &FTables->RTFFont() : nullptr; }
-  TQvColorStringList* RTFColor() const { return FTables ? &FTables->RTFColor() : nullptr; }
-  TStringList* RTFStyle() const { return FTables ? &FTables->RTFStyle() : nullptr; }
+  TQvFontStringList* RTFFont() const override { return FTables ? &FTables->RTFFont() : nullptr; }
+  TQvColorStringList* RTFColor() const override { return FTables ? &FTables->RTFColor() : nullptr; }
+  TStringList* RTFStyle() const override { return FTables ? &FTables->RTFStyle() : nullptr; }
   TStringList* RTFDocInfo() const { return FTables ? &FTables->RTFDocInfo() : nullptr; }
 
   bool IsQuoteChar(char16_t Ch) const override;

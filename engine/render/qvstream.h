@@ -1,0 +1,153 @@
+// Merging an RTF fragment (a memo's or a variable's rich text) into the
+// report: TQvStream reads the fragment token by token and, by the
+// control-word action table, writes each word as read, renumbered or not at
+// all, drops header groups, copies pictures unread and lifts the fragment's
+// font table, colour table and style sheet into merge tables seeded with
+// the report's own.
+//
+// What it tolerates, and how the output stays a sound part of the report:
+// - the fragment's groups are balanced in the output whatever the fragment
+//   holds: a "}" without its "{" is dropped, and groups still open when the
+//   fragment ends or reading stops (a 0 byte, a control symbol other than
+//   \- \\ \_ \{ \} \~, a lone "\" or an incomplete "\'" at the end, a group
+//   that never closes) are closed there;
+// - binary data after \bin is never read as RTF: outside a copied group it
+//   is skipped by its count, and the group scanners step over it;
+// - a header-group word (\info, \pict, \fonttbl, ...) that is not the first
+//   word of its group, whose "{" was written already, drops the rest of the
+//   group and closes it, copies the rest of the group once, or reads the
+//   table and closes the group;
+// - in a double-byte output page a lead byte and its trail are one
+//   character, so a trail byte that reads as "\", "{" or "}" is text;
+// - fonts of a fragment that declares a code page other than the report's
+//   (\ansicpg) and give no charset of their own get the charset of that
+//   page, so their text reads as the fragment meant it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/render/color_strings.h"
+#include "engine/render/font_strings.h"
+#include "engine/render/keyword_actions.h"
+#include "engine/render/style_strings.h"
+
+namespace rtfreport {
+
+class TStream;
+class TQvReportSettings;
+
+enum TQVkwType : uint8_t {
+  kwNone,     // end of data, or reading stops
+  kwOpen,     // "{"
+  kwClose,    // "}"
+  kwKeyDest,  // "\*"
+  kwKeyWord,  // a control word
+  kwKeyChar,  // "\-", "\\", "\_", "\{", "\}", "\~"
+  kwHexChar,  // "\'" and two bytes
+  kwChar,     // text: a run of bytes none of which is "{", "}", "\" or 0
+};
+
+class TQvStream {
+ public:
+  // `Source`: the fragment's bytes, in the output code page; they must
+  // outlive the object.
+  TQvStream(TQvReportSettings& Owner, std::string_view Source);
+  TQvStream(const TQvStream&) = delete;
+  TQvStream& operator=(const TQvStream&) = delete;
+
+  TStream* OutStream() const { return FOutStream; }
+  void SetOutStream(TStream* Out) { FOutStream = Out; }
+  TQVStyleStrings& StyleTable() { return FStyleTable; }
+  TQVFontStrings& FontTable() { return FFontTable; }
+  TQVColorStrings& ColorTable() { return FColorTable; }
+
+  // Reads the whole fragment into OutStream; false, doing nothing, when no
+  // OutStream is set. Unless `KeepLastPar`, the last "\par" written (and
+  // its space) is then overwritten by as many carriage returns, which RTF
+  // readers ignore, so that a one-paragraph memo runs on into the
+  // template's paragraph.
+  bool Process(bool KeepLastPar = true);
+
+  // Output position of the last "\par" written, or -1.
+  int64_t LastParPosition() const { return FLastParPosition; }
+
+ private:
+  TQVkwType ReadToken();
+  // Writes the held-back opening, then `s`.
+  void Emit(std::string_view s);
+  void FlushPreWrite();
+  void Write(std::string_view s);
+  void FlushOutput();
+  void PushGroup(int32_t Position);
+  int32_t PopGroup();
+
+  void DoKeyword();
+  void SaveChange(uint16_t Proc);
+  void SaveRun(uint16_t Proc);
+  void SkipRun(uint16_t Proc);
+  void SkipBlock();
+  void SaveBlock();
+  void ReadBlockRun(uint16_t Proc);
+  // Closes what the merge opened in the output and blanks the last "\par".
+  void Finish(bool KeepLastPar);
+
+  // The input position just after the group whose "{" is at `From`, or
+  // npos when the fragment ends first. A "\" escapes the byte after it,
+  // \bin data is stepped over, and a double-byte character is one.
+  size_t GroupEnd(size_t From) const;
+  // The group at `From` (braces included); false when it does not close.
+  // The input is then right after it.
+  bool ReadGroup(size_t From, std::string_view& Group);
+
+  void ReadFontTable(size_t From);
+  void ReadColorTable(size_t From);
+  void ReadStyleSheet(size_t From);
+  // A fragment font entry, given the charset of the fragment's code page
+  // when it names none.
+  void AddFragmentFont(std::string_view Entry);
+
+  int32_t FontNumber() { return FFontTable.Replace(ByteStrToIntParam()); }
+  int32_t ColorNumber() { return FColorTable.Replace(ByteStrToIntParam()); }
+  int32_t StyleNumber() { return FStyleTable.Replace(ByteStrToIntParam()); }
+  int32_t ByteStrToIntParam() const;
+  // Emits `Word` + Number + the delimiter.
+  void EmitNumbered(std::string_view Word, int32_t Number);
+
+  std::string_view FStream;  // the fragment
+  size_t FPos = 0;           // the input position
+  TStream* FOutStream = nullptr;
+  TQvReportSettings& FOwner;
+  int32_t FSize;
+  TQVkwType Fkw = kwNone;
+  std::string FPreWrite;
+  std::string_view FLastRead;
+  std::string_view FLastKey;
+  std::string_view FLastParam;
+  std::string_view FLastDelimeter;
+  int64_t FLastParPosition = -1;
+  std::string_view FLastParDelimeter;
+  std::vector<int32_t> FPositionStack;
+  int32_t FStackCur = -1;
+  std::string FDefFont;
+  std::string FNewDefFont;
+  TQVFontStrings FFontTable;
+  TQVColorStrings FColorTable;
+  TQVStyleStrings FStyleTable;
+
+  // Output: bytes not yet handed to FOutStream, which stood at FOutBase
+  // when the merge began and has since received FFlushed bytes.
+  std::string FOutBuf;
+  int64_t FOutBase = 0;
+  int64_t FFlushed = 0;
+  // Groups whose "{" this merge wrote and whose "}" it did not yet.
+  int32_t FOutDepth = 0;
+  // The code page the fragment declares (\ansicpg), 0 when none.
+  int32_t FAnsiCpg = 0;
+  bool FInTable = false;
+  bool FDoubleByte = false;
+};
+
+}  // namespace rtfreport

@@ -1,0 +1,151 @@
+// Whole groups of a fragment: finding their end, and reading the font
+// table, colour table and style sheet into the merge tables.
+#include <algorithm>
+
+#include "engine/core/report_settings.h"
+#include "engine/render/merge_text.h"
+#include "engine/render/qvstream.h"
+#include "platform/codepage.h"
+
+namespace rtfreport {
+
+namespace {
+
+constexpr std::string_view kColorTableWord = "\\colortbl";
+
+constexpr std::string_view kFontTableWord = "\\fonttbl";
+constexpr std::string_view kStyleSheetWord = "\\stylesheet";
+
+// The entries of a table group, after its word: its sub-groups, each from
+// its "{" to the "}" that closes it, and with `Loose`, text between them cut
+// into ";"-terminated entries that are wrapped in braces (fonts written
+// without groups, as the Cocoa text system writes them).
+template <typename Fn>
+void ForEachEntry(std::string_view Group, std::string_view Word, bool Loose, Fn&& Add) {
+  const size_t word = Group.find(Word);
+  size_t i = word == std::string_view::npos ? 1 : word + Word.size();
+  std::string loose;
+  auto flushLoose = [&] {
+    const size_t first = loose.find_first_not_of(" \r\n\t");
+    if (first != std::string::npos && loose.find('\\') != std::string::npos)
+      Add("{" + loose.substr(first) + "}");
+    loose.clear();
+  };
+  while (i + 1 < Group.size()) {
+    const char c = Group[i];
+    if (c == '{') {
+      size_t end = i;
+      int depth = 0;
+      for (; end < Group.size(); ++end) {
+        if (Group[end] == '\\' && end + 1 < Group.size()) {
+          ++end;
+        } else if (Group[end] == '{') {
+          ++depth;
+        } else if (Group[end] == '}' && --depth == 0) {
+          break;
+        }
+      }
+      if (end >= Group.size()) return;
+      flushLoose();
+      Add(std::string(Group.substr(i, end + 1 - i)));
+      i = end + 1;
+      continue;
+    }
+    if (Loose) loose += c;
+    if (c == ';') flushLoose();
+    ++i;
+  }
+}
+
+}  // namespace
+
+size_t TQvStream::GroupEnd(size_t From) const {
+  const std::string_view s = FStream;
+  const TCodePage& page = FOwner.CodePage();
+  int32_t depth = 0;
+  for (size_t i = From; i < s.size(); ++i) {
+    const char c = s[i];
+    if (c == '{') {
+      ++depth;
+    } else if (c == '}') {
+      if (--depth == 0) return i + 1;
+    } else if (c == '\\') {
+      if (s.compare(i + 1, 3, "bin") == 0 && i + 4 < s.size() && IsDigitByte(s[i + 4])) {
+        const size_t end = DigitsEnd(s, i + 4);
+        int64_t count = 0;
+        for (size_t k = i + 4; k < end && count < INT32_MAX; ++k) count = count * 10 + (s[k] - '0');
+        size_t data = end < s.size() && s[end] == ' ' ? end + 1 : end;
+        i = data + static_cast<size_t>(std::min<int64_t>(count, s.size() - data)) - 1;
+      } else {
+        ++i;  // an escaped byte is never a brace
+      }
+    } else if (FDoubleByte && i + 1 < s.size()) {
+      const auto b = static_cast<uint8_t>(c);
+      if (page.IsLeadByte(b) &&
+          page.ToUnicode(b, static_cast<uint8_t>(s[i + 1])) != page.ToUnicode(b))
+        ++i;
+    }
+  }
+  return std::string_view::npos;
+}
+
+bool TQvStream::ReadGroup(size_t From, std::string_view& Group) {
+  const size_t end = GroupEnd(From);
+  if (end == std::string_view::npos) {
+    FPos = FStream.size();  // the merge ends here
+    return false;
+  }
+  Group = FStream.substr(From, end - From);
+  FPos = end;
+  return true;
+}
+
+void TQvStream::AddFragmentFont(std::string_view Entry) {
+  const uint8_t charset = TCodePage::FontCharsetOf(FAnsiCpg);
+  const bool foreignPage = FAnsiCpg > 0 && FAnsiCpg != FOwner.CodePage().Number() &&
+                           TCodePage::FromFontCharset(charset) == FAnsiCpg;
+  if (!foreignPage || Entry.find("\\fcharset") != std::string_view::npos || Entry.size() < 4) {
+    FFontTable.AddNew(Entry);
+    return;
+  }
+  // After "{\f" and the number.
+  const size_t at = DigitsEnd(Entry, 3);
+  std::string withCharset(Entry.substr(0, at));
+  withCharset += "\\fcharset";
+  AppendInt(withCharset, charset);
+  withCharset += Entry.substr(at);
+  FFontTable.AddNew(withCharset);
+}
+
+void TQvStream::ReadFontTable(size_t From) {
+  std::string_view group;
+  if (!ReadGroup(From, group) || group.size() <= 16) return;
+  ForEachEntry(group, kFontTableWord, true,
+               [this](const std::string& entry) { AddFragmentFont(entry); });
+  const int32_t def = FFontTable.Replace(FDefFont.empty() ? 0 : ByteStrToInt(FDefFont));
+  FNewDefFont.clear();
+  AppendInt(FNewDefFont, def);
+}
+
+void TQvStream::ReadColorTable(size_t From) {
+  std::string_view group;
+  if (!ReadGroup(From, group) || group.size() <= 11) return;
+  size_t at = group.find(kColorTableWord);
+  at = at == std::string_view::npos ? 10 : at + kColorTableWord.size();
+  int32_t number = 0;
+  for (size_t semi = group.find(';', at); semi != std::string_view::npos;
+       semi = group.find(';', at)) {
+    FColorTable.AddNew(number++, group.substr(at, semi + 1 - at));
+    at = semi + 1;
+  }
+}
+
+void TQvStream::ReadStyleSheet(size_t From) {
+  std::string_view group;
+  if (!ReadGroup(From, group) || group.size() <= 17) return;
+  ForEachEntry(group, kStyleSheetWord, false,
+               [this](const std::string& entry) { FStyleTable.AddNew(entry); });
+  FStyleTable.CorrectNewStyles();
+}
+
+}  // namespace rtfreport

@@ -1,0 +1,167 @@
+#include "engine/render/style_strings.h"
+
+#include "engine/render/color_strings.h"
+#include "engine/render/font_strings.h"
+#include "engine/render/merge_text.h"
+
+namespace rtfreport {
+
+namespace {
+
+constexpr std::string_view kNext = "\\snext";
+constexpr std::string_view kBasedOn = "\\sbasedon";
+constexpr std::string_view kLink = "\\slink";
+
+// `text` without its first \snext and the digits after it; `found` tells
+// whether there was one.
+std::string WithoutNext(std::string_view text, bool& found) {
+  const size_t at = text.find(kNext);
+  found = at != std::string_view::npos;
+  if (!found) return std::string(text);
+  const size_t end = DigitsEnd(text, at + kNext.size());
+  return std::string(text.substr(0, at)) + std::string(text.substr(end));
+}
+
+// The number after the first `word`; raises EConvertError without digits.
+int32_t NumberAfter(std::string_view text, size_t at, std::string_view word) {
+  const size_t from = at + word.size();
+  return ByteStrToInt(text.substr(from, DigitsEnd(text, from) - from));
+}
+
+// Replaces the digits after the first `word` (when present) by their
+// renumbering in `table`.
+void RenumberFirst(std::string& text, std::string_view word, TQVReplTable& table) {
+  const size_t at = text.find(word);
+  if (at == std::string::npos) return;
+  const size_t from = at + word.size();
+  const size_t end = DigitsEnd(text, from);
+  std::string number;
+  AppendInt(number, table.Replace(ByteStrToInt(std::string_view(text).substr(from, end - from))));
+  text.replace(from, end - from, number);
+}
+
+// Replaces the digits after every `word` directly followed by a digit.
+void RenumberEvery(std::string& text, std::string_view word, TQVReplTable& table) {
+  std::string out;
+  size_t from = 0;
+  for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) {
+    const size_t digits = at + word.size();
+    if (digits >= text.size() || !IsDigitByte(text[digits])) continue;
+    const size_t end = DigitsEnd(text, digits);
+    out.append(text, from, digits - from);
+    AppendInt(out, table.Replace(ByteStrToInt(std::string_view(text).substr(digits, end - digits))));
+    from = end;
+    at = end - 1;
+  }
+  if (from == 0) return;
+  out.append(text, from, std::string::npos);
+  text = std::move(out);
+}
+
+}  // namespace
+
+std::string TQVStyleStrings::Clean(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (char c : s)
+    if (static_cast<unsigned char>(c) >= 32) out += c;
+  if (out.size() <= 5 || out.front() != '{' || out.compare(out.size() - 2, 2, ";}") != 0)
+    return {};
+  return out;
+}
+
+TQVStyleStr TQVStyleStrings::SplitStyle(std::string_view s) {
+  TQVStyleStr style;
+  size_t from;
+  if (s.substr(1, 2) == "\\s") {
+    style.t = skParagraph;
+    from = 3;
+  } else if (s.substr(1, 4) == "\\*\\c" || s.substr(1, 4) == "\\*\\d" ||
+             s.substr(1, 4) == "\\*\\t") {
+    // "{\*\cs", "{\*\ds", "{\*\ts": the kind is told by the letter.
+    style.t = s[4] == 'c' ? skCharacter : s[4] == 'd' ? skSection : skTable;
+    from = 6;
+  } else if (s.substr(1, 3) == "\\cs" || s.substr(1, 3) == "\\ds" || s.substr(1, 3) == "\\ts") {
+    style.t = s[2] == 'c' ? skCharacter : s[2] == 'd' ? skSection : skTable;
+    from = 4;
+  } else {
+    // The default paragraph style, written without a number.
+    style.t = skParagraph;
+    style.n = 0;
+    style.text.assign(s.substr(1));
+    return style;
+  }
+  const size_t end = DigitsEnd(s, from);
+  style.n = ByteStrToInt(s.substr(from, end - from));
+  style.text.assign(s.substr(end));
+  return style;
+}
+
+bool TQVStyleStrings::Add(std::string_view s) {
+  const std::string clean = Clean(s);
+  if (clean.empty()) return false;
+  TQVStyleStr style = SplitStyle(clean);
+  if (style.n > FHighNumber) FHighNumber = style.n;
+  FStrings.push_back(std::move(style));
+  return true;
+}
+
+int32_t TQVStyleStrings::FindStyle(const TQVStyleStr& Style) const {
+  bool ownNext;
+  const std::string own = WithoutNext(Style.text, ownNext);
+  for (size_t i = 0; i < FStrings.size(); ++i) {
+    bool next;
+    if (WithoutNext(FStrings[i].text, next) == own && next == ownNext)
+      return static_cast<int32_t>(i);
+  }
+  return -1;
+}
+
+bool TQVStyleStrings::AddNew(std::string_view s) {
+  const std::string clean = Clean(s);
+  if (clean.empty()) return false;
+  TQVStyleStr style = SplitStyle(clean);
+  style.new_ = true;
+  const int32_t old = style.n;
+  bool matchable;
+  if (style.text.find(kBasedOn) != std::string::npos ||
+      style.text.find(kLink) != std::string::npos) {
+    matchable = false;
+  } else if (const size_t at = style.text.find(kNext); at != std::string::npos) {
+    matchable = NumberAfter(style.text, at, kNext) == style.n;
+  } else {
+    matchable = true;
+  }
+  const int32_t found = matchable ? FindStyle(style) : -1;
+  if (found >= 0) {
+    AddRepl(old, FStrings[found].n);
+    return true;
+  }
+  style.n = ++FHighNumber;
+  AddRepl(old, style.n);
+  FStrings.push_back(std::move(style));
+  return true;
+}
+
+void TQVStyleStrings::CorrectNewStyles() {
+  for (TQVStyleStr& style : FStrings) {
+    if (!style.new_) continue;
+    RenumberEvery(style.text, "\\f", FFonts);
+    RenumberEvery(style.text, "\\cf", FColors);
+    RenumberFirst(style.text, kNext, *this);
+    RenumberFirst(style.text, kBasedOn, *this);
+    RenumberFirst(style.text, kLink, *this);
+    style.new_ = false;
+  }
+}
+
+std::string TQVStyleStrings::GetString(int32_t i) const {
+  if (i < 0 || i >= Count()) return {};
+  static constexpr std::string_view kOpening[] = {"{", "{\\s", "{\\*\\cs", "{\\ds", "{\\*\\ts"};
+  const TQVStyleStr& style = FStrings[i];
+  std::string s(kOpening[style.t]);
+  AppendInt(s, style.n);
+  return s + style.text;
+}
+
+}  // namespace rtfreport
