@@ -1,10 +1,10 @@
 // The control-word action table. Rows not named by one of the lists of
 // special words are amSave with argument 0: a word the merge need not
 // understand is passed on.
+#include "engine/render/keyword_actions.h"
+
 #include <algorithm>
 #include <iterator>
-
-#include "engine/render/keyword_actions.h"
 
 namespace rtfreport {
 
@@ -677,9 +677,9 @@ std::span<const TQVkwAction> KeywordActionTable() {
 }
 
 const TQVkwAction& FindKeyword(std::string_view Word) {
-  const auto* it = std::lower_bound(
-      std::begin(kActions), std::end(kActions), Word,
-      [](const TQVkwAction& row, std::string_view w) { return row.n < w; });
+  const auto* it =
+      std::lower_bound(std::begin(kActions), std::end(kActions), Word,
+                       [](const TQVkwAction& row, std::string_view w) { return row.n < w; });
   return it != std::end(kActions) && it->n == Word ? *it : kUnknown;
 }
 

@@ -24,6 +24,13 @@ std::string_view LowerWord(std::string_view Word, std::string& Buf) {
 void TQvStream::DoKeyword() {
   std::string lower;
   const TQVkwAction& row = FindKeyword(LowerWord(FLastKey, lower));
+  // An ignorable destination ("{\*\word") the table does not know holds
+  // nothing to show: the whole group goes, as RTF readers drop it, rather
+  // than its text.
+  if (row.n.empty() && FPreWrite == "{\\*") {
+    SkipBlock();
+    return;
+  }
   switch (row.a) {
     case amSkip:
       // The word that came before stays delimited.
@@ -52,7 +59,12 @@ void TQvStream::DoKeyword() {
       ReadBlockRun(row.proc);
       break;
     case amSkipInTable:
-      if (!FInTable) Emit(FLastRead);
+      // Dropped in a table like any skipped word: a space that ended it
+      // still ends the word before, or "\intbl A" would become "\intblA".
+      if (!FInTable)
+        Emit(FLastRead);
+      else if (!FLastDelimeter.empty())
+        Emit("\r");
       break;
   }
 }

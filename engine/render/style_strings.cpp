@@ -49,7 +49,8 @@ void RenumberEvery(std::string& text, std::string_view word, TQVReplTable& table
     if (digits >= text.size() || !IsDigitByte(text[digits])) continue;
     const size_t end = DigitsEnd(text, digits);
     out.append(text, from, digits - from);
-    AppendInt(out, table.Replace(ByteStrToInt(std::string_view(text).substr(digits, end - digits))));
+    AppendInt(out,
+              table.Replace(ByteStrToInt(std::string_view(text).substr(digits, end - digits))));
     from = end;
     at = end - 1;
   }
@@ -65,8 +66,7 @@ std::string TQVStyleStrings::Clean(std::string_view s) {
   out.reserve(s.size());
   for (char c : s)
     if (static_cast<unsigned char>(c) >= 32) out += c;
-  if (out.size() <= 5 || out.front() != '{' || out.compare(out.size() - 2, 2, ";}") != 0)
-    return {};
+  if (out.size() <= 5 || out.front() != '{' || out.compare(out.size() - 2, 2, ";}") != 0) return {};
   return out;
 }
 

@@ -27,7 +27,7 @@ enum TQVStyleKind : uint8_t { skNone = 0, skParagraph, skCharacter, skSection, s
 struct TQVStyleStr {
   int32_t n = 0;
   uint8_t t = skParagraph;
-  std::string text;  // after the kind word and number, ";}" included
+  std::string text;   // after the kind word and number, ";}" included
   bool new_ = false;  // added from a fragment, not yet renumbered inside
 };
 
