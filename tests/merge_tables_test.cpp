@@ -44,11 +44,17 @@ TEST(FontStrings, FragmentFontsMatchByTextOrGetTheNextNumber) {
   EXPECT_TRUE(fonts.AddNew("{\\f1\\fmodern Courier New;}"));
   EXPECT_EQ(fonts.Replace(0), 1);
   EXPECT_EQ(fonts.Replace(1), 2);
-  EXPECT_EQ(Entries(fonts), (std::vector<std::string>{"{\\f0\\fswiss Arial;}",
-                                                      "{\\f1\\froman Times New Roman;}",
-                                                      "{\\f2\\fmodern Courier New;}"}));
+  EXPECT_EQ(Entries(fonts),
+            (std::vector<std::string>{"{\\f0\\fswiss Arial;}", "{\\f1\\froman Times New Roman;}",
+                                      "{\\f2\\fmodern Courier New;}"}));
   EXPECT_EQ(fonts.HighNumber(), 2);
   EXPECT_EQ(fonts.GetString(3), "");
+  // Theme fonts, whose number word is not the first.
+  EXPECT_TRUE(fonts.AddNew("{\\flomajor\\f31500\\fbidi Calibri;}"));
+  EXPECT_TRUE(fonts.AddNew("{\\fhiminor \\f17 \\fswiss Calibri;}"));
+  EXPECT_EQ(fonts.GetString(3), "{\\f3\\flomajor\\fbidi Calibri;}");
+  EXPECT_EQ(fonts.GetString(4), "{\\f4\\fhiminor \\fswiss Calibri;}");
+  EXPECT_EQ(fonts.Replace(31500), 3);
 }
 
 TEST(FontStrings, EntriesOfTheWrongShapeArePassedOver) {
@@ -100,6 +106,10 @@ TEST(StyleStrings, SplitStyleTellsEveryKind) {
       {"{\\*\\ts12 Grid;}", skTable, 12, " Grid;}", "{\\*\\ts12 Grid;}"},
       {"{\\ts13 Grid;}", skTable, 13, " Grid;}", "{\\*\\ts13 Grid;}"},
       {"{\\ql Normal;}", skParagraph, 0, "\\ql Normal;}", "{\\s0\\ql Normal;}"},
+      // A word that merely starts with "\\s" is no style number, and the
+      // number word need not come first.
+      {"{\\sb120 Normal;}", skParagraph, 0, "\\sb120 Normal;}", "{\\s0\\sb120 Normal;}"},
+      {"{\\style\\s3 H;}", skParagraph, 3, "\\style H;}", "{\\s3\\style H;}"},
   };
   for (const Case& c : cases) {
     TQVFontStrings f;
@@ -112,9 +122,6 @@ TEST(StyleStrings, SplitStyleTellsEveryKind) {
     ASSERT_TRUE(styles.Add(c.entry));
     EXPECT_EQ(styles.GetString(0), c.back);
   }
-  // A first word that starts with "\s" is taken for the style number.
-  EXPECT_THROW_MSG(TQVStyleStrings::SplitStyle("{\\sb120 Normal;}"), EConvertError,
-                   "'' is not a valid integer value");
 }
 
 TEST(StyleStrings, ReportEntriesAreCleanedOrPassedOver) {

@@ -42,7 +42,8 @@ std::vector<std::string> Lines(const TStringList& list) {
   return out;
 }
 
-const std::string kHello = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fnil Arial;}}\\f0\\fs20 Hello\\par}";
+const std::string kHello =
+    "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fnil Arial;}}\\f0\\fs20 Hello\\par}";
 
 TEST(FragmentMerge, AOneParagraphMemoLosesItsParagraphMarkInPlace) {
   MergeProbe r;
@@ -82,11 +83,11 @@ TEST(FragmentMerge, FontsColoursAndStylesAreRenumbered) {
   EXPECT_EQ(r.Merge(fragment),
             "{\\pard\\s1\\f2\\cf2 A\\cf7 B\\f9 C\\cs2 D\\highlight2 E\\plain\\f2 "
             "F\\pnf1\\cb2\\ulc2 \\brdrcf2\\clcbpat2\\ds0\\ts0 G}");
-  EXPECT_EQ(Lines(r.fonts), (std::vector<std::string>{"{\\f0\\fswiss Arial;}",
-                                                      "{\\f1\\froman Times New Roman;}",
-                                                      "{\\f2\\fmodern Courier New;}"}));
-  EXPECT_EQ(Lines(r.colors), (std::vector<std::string>{";", "\\red0\\green0\\blue0;",
-                                                       "\\red255\\green0\\blue0;"}));
+  EXPECT_EQ(Lines(r.fonts),
+            (std::vector<std::string>{"{\\f0\\fswiss Arial;}", "{\\f1\\froman Times New Roman;}",
+                                      "{\\f2\\fmodern Courier New;}"}));
+  EXPECT_EQ(Lines(r.colors),
+            (std::vector<std::string>{";", "\\red0\\green0\\blue0;", "\\red255\\green0\\blue0;"}));
   EXPECT_EQ(Lines(r.styles),
             (std::vector<std::string>{"{\\s0\\ql Normal;}",
                                       "{\\s1\\ql \\sbasedon0 \\snext1 \\f2\\cf2 Heading;}",
@@ -117,8 +118,9 @@ TEST(FragmentMerge, InATableCellRowsAndParagraphsStayInTheCell) {
   const std::string fragment =
       "{\\trowd\\trgaph108\\cellx2000\\pard\\intbl A\\cell\\row\\clcbpat1\\page B\\par}";
   MergeProbe r;
-  EXPECT_EQ(r.Merge(fragment), "{\\trowd\\trgaph108\\cellx2000\\pard\\intbl A\\cell"
-                               "\\row\\clcbpat1\\page B\\par}");
+  EXPECT_EQ(r.Merge(fragment),
+            "{\\trowd\\trgaph108\\cellx2000\\pard\\intbl A\\cell"
+            "\\row\\clcbpat1\\page B\\par}");
   r.inTable = true;
   EXPECT_EQ(r.Merge(fragment), "{\\pard\\intbl\rA\\line\rB\\par}");
 }
@@ -137,10 +139,10 @@ TEST(FragmentMerge, AFragmentThatStopsEarlyLeavesTheOutputBalanced) {
       {std::string("{\\b A\0B}", 8), "{\\b A}"},
       {"{\\b A{\\i B\\", "{\\b A{\\i B}}"},
       {"{\\b A\\'4", "{\\b A}"},
-      {"{\\b A{\\i B", "{\\b A{\\i B}}"},                // never closed
-      {"{\\b A{\\pict 0a1b", "{\\b A}"},                // a copied group never closed
-      {"{\\b A}}}\\i B}", "{\\b A}\\i B"},               // closes nothing of the report
-      {"{\\b A{", "{\\b A}"},                              // a held-back "{" vanishes
+      {"{\\b A{\\i B", "{\\b A{\\i B}}"},   // never closed
+      {"{\\b A{\\pict 0a1b", "{\\b A}"},    // a copied group never closed
+      {"{\\b A}}}\\i B}", "{\\b A}\\i B"},  // closes nothing of the report
+      {"{\\b A{", "{\\b A}"},               // a held-back "{" vanishes
       {"", ""},
   };
   MergeProbe r;

@@ -4,12 +4,21 @@
 
 namespace rtfreport {
 
+// The number is that of the entry's first "\f" word with digits: Word
+// writes theme fonts as "{\flomajor\f31500...}" and "{\fhiminor \f17 ...}",
+// which are fonts the body names all the same. Words before it stay in
+// the text.
 bool TQVFontStrings::Parse(std::string_view s, TQVFontStr& Font) {
-  if (s.size() <= 5 || s.substr(0, 3) != "{\\f" || !IsDigitByte(s[3]) || s.back() != '}')
-    return false;
-  const size_t end = DigitsEnd(s, 3);
-  Font.n = ByteStrToInt(s.substr(3, end - 3));
-  Font.text.assign(s.substr(end));
+  if (s.size() <= 5 || s.front() != '{' || s.back() != '}') return false;
+  size_t at = s.find("\\f");
+  while (at != std::string_view::npos && (at + 2 >= s.size() || !IsDigitByte(s[at + 2])))
+    at = s.find("\\f", at + 1);
+  if (at == std::string_view::npos) return false;
+  size_t end = DigitsEnd(s, at + 2);
+  Font.n = ByteStrToInt(s.substr(at + 2, end - at - 2));
+  Font.text.assign(s.substr(1, at - 1));
+  if (at > 1 && end < s.size() && s[end] == ' ') ++end;  // the word's own delimiter
+  Font.text.append(s.substr(end));
   return true;
 }
 

@@ -70,30 +70,44 @@ std::string TQVStyleStrings::Clean(std::string_view s) {
   return out;
 }
 
+// The kind and number are those of the entry's first style word with
+// digits ("\s", "\cs", "\ds", "\ts"), wherever it stands among the opening
+// words ("{\style\s3 ...}" as some writers put it); words before it stay
+// in the text, bar a "\*" that the kind's opening writes again. An entry
+// without one is the default paragraph style, number 0.
 TQVStyleStr TQVStyleStrings::SplitStyle(std::string_view s) {
+  static constexpr struct {
+    std::string_view word;
+    uint8_t kind;
+  } kWords[] = {
+      {"\\s", skParagraph}, {"\\cs", skCharacter}, {"\\ds", skSection}, {"\\ts", skTable}};
   TQVStyleStr style;
-  size_t from;
-  if (s.substr(1, 2) == "\\s") {
-    style.t = skParagraph;
-    from = 3;
-  } else if (s.substr(1, 4) == "\\*\\c" || s.substr(1, 4) == "\\*\\d" ||
-             s.substr(1, 4) == "\\*\\t") {
-    // "{\*\cs", "{\*\ds", "{\*\ts": the kind is told by the letter.
-    style.t = s[4] == 'c' ? skCharacter : s[4] == 'd' ? skSection : skTable;
-    from = 6;
-  } else if (s.substr(1, 3) == "\\cs" || s.substr(1, 3) == "\\ds" || s.substr(1, 3) == "\\ts") {
-    style.t = s[2] == 'c' ? skCharacter : s[2] == 'd' ? skSection : skTable;
-    from = 4;
-  } else {
-    // The default paragraph style, written without a number.
+  size_t at = std::string_view::npos;
+  size_t digits = 0;
+  for (const auto& w : kWords) {
+    for (size_t i = s.find(w.word); i != std::string_view::npos && i < at;
+         i = s.find(w.word, i + 1)) {
+      const size_t d = i + w.word.size();
+      if (d < s.size() && IsDigitByte(s[d])) {
+        at = i;
+        digits = d;
+        style.t = w.kind;
+        break;
+      }
+    }
+  }
+  if (at == std::string_view::npos) {
     style.t = skParagraph;
     style.n = 0;
     style.text.assign(s.substr(1));
     return style;
   }
-  const size_t end = DigitsEnd(s, from);
-  style.n = ByteStrToInt(s.substr(from, end - from));
-  style.text.assign(s.substr(end));
+  const size_t end = DigitsEnd(s, digits);
+  style.n = ByteStrToInt(s.substr(digits, end - digits));
+  std::string_view before = s.substr(1, at - 1);
+  if (before.size() >= 2 && before.substr(before.size() - 2) == "\\*") before.remove_suffix(2);
+  style.text.assign(before);
+  style.text.append(s.substr(end));
   return style;
 }
 

@@ -53,8 +53,7 @@ class TQVStyleStrings : public TQVReplTable {
   std::string GetString(int32_t i) const;
   const TQVStyleStr& Item(int32_t i) const { return FStrings[i]; }
 
-  // Kind, number and text of an entry freed of control bytes. A number
-  // without digits raises EConvertError.
+  // Kind, number and text of an entry freed of control bytes.
   static TQVStyleStr SplitStyle(std::string_view s);
   // The first entry equal to `Style` apart from the number after its first
   // \snext, or -1.
