@@ -35,7 +35,7 @@ const std::string kHead =
 struct Outline {
   std::set<int> fonts, styles, usedFonts, usedColors, usedStyles;
   int colors = 0;
-  int depth = 0;      // braces left open at the end
+  int depth = 0;          // braces left open at the end
   bool negative = false;  // a "}" closed more than was open
 };
 
@@ -148,8 +148,7 @@ Outline Describe(const std::string& rtf) {
 // Balanced, and every number the body uses is defined in the header,
 // bar one that `source` (the fragment) used without defining it: such a
 // number is written unchanged.
-void ExpectSound(const std::string& rtf, const std::string& what,
-                 const Outline* source = nullptr) {
+void ExpectSound(const std::string& rtf, const std::string& what, const Outline* source = nullptr) {
   const Outline o = Describe(rtf);
   EXPECT_EQ(o.depth, 0) << what;
   EXPECT_FALSE(o.negative) << what;
@@ -206,7 +205,8 @@ const std::string kNote =
 TEST(FrtfMerge, AVariableMergesOutsideATableWithTheTemplatesTablesExtended) {
   VUdORO report;
   report.CreateVar(u"memo", FromUtf8(kNote));
-  const std::string out = RunReport(report, kHead + "\\pard Before \\\\FRTF(memo)\\\\ after\\par}", nullptr);
+  const std::string out =
+      RunReport(report, kHead + "\\pard Before \\\\FRTF(memo)\\\\ after\\par}", nullptr);
   ExpectSound(out, "variable");
   EXPECT_NE(out.find("{\\f2\\fmodern Courier New;}"), std::string::npos) << out;
   EXPECT_NE(out.find("\\red255\\green0\\blue0;}"), std::string::npos) << out;
@@ -219,13 +219,15 @@ TEST(FrtfMerge, AVariableMergesOutsideATableWithTheTemplatesTablesExtended) {
   VUdOROOptions keep = DefaultReportOptions;
   keep.Include(qoKeepFrtfPar);
   report.SetOptions(keep);
-  const std::string kept = RunReport(report, kHead + "\\pard \\\\FRTF(memo)\\\\ after\\par}", nullptr);
+  const std::string kept =
+      RunReport(report, kHead + "\\pard \\\\FRTF(memo)\\\\ after\\par}", nullptr);
   EXPECT_NE(kept.find("Red note\\par} after"), std::string::npos) << kept;
 }
 
 TEST(FrtfMerge, AMemoInATableCellStaysInTheCell) {
-  auto data = JsonMemos({FromUtf8("{\\rtf1\\trowd\\cellx100\\pard\\intbl A\\cell\\row\\pard "
-                                      "B\\par}")});
+  auto data =
+      JsonMemos({FromUtf8("{\\rtf1\\trowd\\cellx100\\pard\\intbl A\\cell\\row\\pard "
+                          "B\\par}")});
   VUdORO report;
   const std::string out = RunReport(
       report,
@@ -259,11 +261,12 @@ TEST(FrtfMerge, NotesOfEveryRecordShareTheirTableEntries) {
   inMemory.First();
   for (TDataSet* data : std::vector<TDataSet*>{fromCsv.get(), fromJson.get(), &inMemory}) {
     VUdORO report;
-    const std::string out =
-        RunReport(report, kHead + "\\\\SCAN(D)\\\\\\pard \\\\FRTF(D.Memo)\\\\\\par \\\\ENDSCAN\\\\}", data);
+    const std::string out = RunReport(
+        report, kHead + "\\\\SCAN(D)\\\\\\pard \\\\FRTF(D.Memo)\\\\\\par \\\\ENDSCAN\\\\}", data);
     ExpectSound(out, "scan");
     size_t notes = 0;
-    for (size_t at = out.find("Red note"); at != std::string::npos; at = out.find("Red note", at + 1))
+    for (size_t at = out.find("Red note"); at != std::string::npos;
+         at = out.find("Red note", at + 1))
       ++notes;
     EXPECT_EQ(notes, 3u);
     EXPECT_EQ(out.find("Courier"), out.rfind("Courier")) << out;
@@ -282,10 +285,12 @@ bool OnPath(const std::string& program) {
 
 // Var outside and JSON memo inside a cell, or the other way round.
 const std::string kCorpusTemplates[2] = {
-    kHead + "\\pard Outside: \\\\FRTF(memo)\\\\ end\\par\\trowd\\cellx5000\\pard\\intbl "
-            "\\\\FRTF(D.Memo)\\\\\\cell\\row\\pard After\\par}",
-    kHead + "\\pard Outside: \\\\FRTF(D.Memo)\\\\ end\\par\\trowd\\cellx5000\\pard\\intbl "
-            "\\\\FRTF(memo)\\\\\\cell\\row\\pard After\\par}",
+    kHead +
+        "\\pard Outside: \\\\FRTF(memo)\\\\ end\\par\\trowd\\cellx5000\\pard\\intbl "
+        "\\\\FRTF(D.Memo)\\\\\\cell\\row\\pard After\\par}",
+    kHead +
+        "\\pard Outside: \\\\FRTF(D.Memo)\\\\ end\\par\\trowd\\cellx5000\\pard\\intbl "
+        "\\\\FRTF(memo)\\\\\\cell\\row\\pard After\\par}",
 };
 
 std::string MergeDocument(const std::string& doc, int which) {
@@ -339,13 +344,13 @@ std::string Quote(const std::string& text) {
   return quoted + "'";
 }
 
-// The words (letters only, 3 or more) of a text.
+// The words (letters only, 3 or more, in lower case) of a text.
 std::set<std::string> Words(const std::string& text) {
   std::set<std::string> words;
   std::string w;
   for (char c : text + " ") {
     if (isalpha(static_cast<unsigned char>(c))) {
-      w += c;
+      w += static_cast<char>(tolower(static_cast<unsigned char>(c)));  // small caps show upper
     } else {
       if (w.size() >= 3) words.insert(w);
       w.clear();
@@ -384,7 +389,8 @@ TEST(FrtfMerge, LibreOfficeShowsTheFragmentsWords) {
     const fs::path pdf = dir / "pdf" / (name + ".pdf");
     const fs::path txt = dir / "pdf" / (name + ".txt");
     if (!fs::exists(pdf)) return std::string();
-    std::system(("pdftotext -enc UTF-8 " + Quote(pdf.string()) + " " + Quote(txt.string())).c_str());
+    std::system(
+        ("pdftotext -enc UTF-8 " + Quote(pdf.string()) + " " + Quote(txt.string())).c_str());
     return test::ReadFile(txt);
   };
   int compared = 0;
@@ -392,17 +398,22 @@ TEST(FrtfMerge, LibreOfficeShowsTheFragmentsWords) {
     const std::set<std::string> own = Words(text(name));
     if (own.empty()) continue;  // LibreOffice shows no text of it
     const std::set<std::string> merged = Words(text(name + "-merged"));
-    std::string missing;
-    int found = 0;
-    for (const std::string& w : own) {
-      if (merged.count(w))
-        ++found;
-      else
-        missing += " " + w;
+    // Headers and footers are dropped with the document's header groups:
+    // their words may be missing, no other.
+    const std::string doc = test::ReadFile(dir / (name + ".rtf"));
+    std::string margins;
+    for (const char* group : {"{\\header", "{\\footer"}) {
+      for (size_t at = doc.find(group); at != std::string::npos; at = doc.find(group, at + 1)) {
+        const size_t end = GroupEnd(doc, at);
+        if (end != std::string::npos) margins += doc.substr(at, end - at) + " ";
+      }
     }
+    const std::set<std::string> marginWords = Words(margins);
+    std::string missing;
+    for (const std::string& w : own)
+      if (!merged.count(w) && !marginWords.count(w)) missing += " " + w;
     ++compared;
-    // Headers and footers are dropped with the document's header groups.
-    EXPECT_GE(found * 100, static_cast<int>(own.size()) * 90) << name << " lacks:" << missing;
+    EXPECT_EQ(missing, "") << name << " lacks words in LibreOffice's text";
   }
   EXPECT_GT(compared, 0);
 }

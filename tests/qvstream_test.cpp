@@ -135,7 +135,6 @@ TEST(FragmentMerge, AFragmentThatStopsEarlyLeavesTheOutputBalanced) {
   const Case cases[] = {
       {"{\\b A{\\i B\\|C}D}", "{\\b A{\\i B}}"},
       {"{\\b A\\:B}", "{\\b A}"},
-      {"{\\b A\\\nB}", "{\\b A}"},
       {std::string("{\\b A\0B}", 8), "{\\b A}"},
       {"{\\b A{\\i B\\", "{\\b A{\\i B}}"},
       {"{\\b A\\'4", "{\\b A}"},
@@ -147,6 +146,12 @@ TEST(FragmentMerge, AFragmentThatStopsEarlyLeavesTheOutputBalanced) {
   };
   MergeProbe r;
   for (const Case& c : cases) EXPECT_EQ(r.Merge(c.fragment), c.merged) << c.fragment;
+}
+
+TEST(FragmentMerge, ABackslashEndingALineIsAParagraphMark) {
+  MergeProbe r;
+  EXPECT_EQ(r.Merge("{\\b A\\\nB\\\r\nC\\\nD}", true), "{\\b A\\par B\\par C\\par D}");
+  EXPECT_EQ(r.Merge("{A\\\nB\\\n}", false), "{A\\par B\r\r\r\r\r}");
 }
 
 TEST(FragmentMerge, BinaryDataIsNeverReadAsRtf) {

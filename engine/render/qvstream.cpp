@@ -19,6 +19,8 @@ bool IsLetter(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
+constexpr std::string_view kParWord = "\\par";
+
 bool EndsText(char c) {
   return c == '{' || c == '}' || c == '\\' || c == 0;
 }
@@ -75,6 +77,18 @@ TQVkwType TQvStream::ReadToken() {
       } else if (c == '*') {
         kind = kwKeyDest;
         end = at + 2;
+      } else if (c == '\n' || c == '\r') {
+        // A backslash that ends a line is a paragraph mark (the Cocoa text
+        // system writes every paragraph so): read as "\par " rather than
+        // losing the rest of the fragment.
+        kind = kwKeyWord;
+        end = at + 2;
+        if (c == '\r' && end < size && s[end] == '\n') ++end;
+        FLastKey = kParWord;
+        FLastDelimeter = " ";
+        FLastRead = FStream.substr(at, end - at);
+        FPos = end;
+        return kind;
       } else if (c == '-' || c == '\\' || c == '_' || c == '{' || c == '}' || c == '~') {
         kind = kwKeyChar;
         end = at + 2;

@@ -11,6 +11,7 @@
 //   fragment ends or reading stops (a 0 byte, a control symbol other than
 //   \- \\ \_ \{ \} \~, a lone "\" or an incomplete "\'" at the end, a group
 //   that never closes) are closed there;
+// - a "\" that ends a line is a paragraph mark, as RTF has it, not a stop;
 // - binary data after \bin is never read as RTF: outside a copied group it
 //   is skipped by its count, and the group scanners step over it;
 // - a header-group word (\info, \pict, \fonttbl, ...) that is not the first
