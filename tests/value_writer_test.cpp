@@ -156,10 +156,13 @@ TEST_F(ValueWriter, PicturesLinksAndFragmentsAreHandedOver) {
   // Until the picture and hyperlink writers exist: the value as text.
   EXPECT_EQ(Value(u"img{1}.png", Parsed(u"FIMG(f, 3)")), "img\\{1\\}.png\\b0 ");
   EXPECT_EQ(Value(u"http://x/{a}", Parsed(u"FLNK(u)")), "http://x/\\{a\\}\\b0 ");
-  // A fragment is RTF already: its bytes in the output code page.
+  // A fragment is RTF already: its bytes in the output code page, merged
+  // (its last paragraph mark blanked); a character the page lacks becomes
+  // a \u escape.
   writer.reset();
   report.SetCodePage(1251);
-  EXPECT_EQ(Value(u"{\\b \u0416}\\par ", Parsed(u"FRTF(r)")), "{\\b \xC6}\\par \\b0 ");
+  EXPECT_EQ(Value(u"{\\b \u0416}\\par ", Parsed(u"FRTF(r)")), "{\\b \xC6}\r\r\r\r\r\\b0 ");
+  EXPECT_EQ(Value(u"{\u4E2D\\b}", Parsed(u"FRTF(r)")), "{\\u20013?\\b}\\b0 ");
 }
 
 TEST_F(ValueWriter, UnknownFormatNumber) {
