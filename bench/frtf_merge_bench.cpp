@@ -171,8 +171,8 @@ void BM_MergeSmallNotes(benchmark::State& state) {
     for (int64_t i = 0; i < notes; ++i) MergeRtfFragment(report, out, note, false);
     rise = ResidentKiB() - before;
   }
-  state.counters["notes/s"] = benchmark::Counter(static_cast<double>(notes),
-                                                 benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["notes/s"] =
+      benchmark::Counter(static_cast<double>(notes), benchmark::Counter::kIsIterationInvariantRate);
   state.counters["RSS rise KiB"] = static_cast<double>(rise);
 }
 BENCHMARK(BM_MergeSmallNotes)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
