@@ -1,5 +1,8 @@
 #include "sources/access_source.h"
 
+// glib first: mdbtools.h includes it inside extern "C", where its C++
+// parts do not compile.
+#include <glib.h>
 #include <mdbtools.h>
 
 #include <cstring>
@@ -213,7 +216,12 @@ std::string_view UnwrapAccessOle(std::string_view b) {
   if (at + 4 > b.size()) return b;
   const size_t size = Le(b, at, 4);
   if (!skip(4) || size > b.size() - at) return b;
-  return b.substr(at, size);
+  std::string_view object = b.substr(at, size);
+  // Paint pads its bitmap: the file ends where its header says.
+  if (object.size() > 6 && object.substr(0, 2) == "BM" && Le(object, 2, 4) <= object.size() &&
+      Le(object, 2, 4) > 14)
+    object = object.substr(0, Le(object, 2, 4));
+  return object;
 }
 
 std::unique_ptr<TMemoryDataSet> LoadAccessDataSet(const TSourceText& source, std::u16string name,

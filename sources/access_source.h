@@ -24,7 +24,8 @@ std::unique_ptr<TMemoryDataSet> LoadAccessDataSet(const TSourceText& source, std
 
 // The object inside the wrapper Access puts around an OLE Object field
 // (a header naming the object, "Bitmap Image" say, then the OLE 1.0
-// stream with the object's own bytes); `bytes` itself when it is not
+// stream with the object's own bytes; a bitmap without the padding
+// Paint adds); `bytes` itself when it is not
 // wrapped so.
 std::string_view UnwrapAccessOle(std::string_view bytes);
 
