@@ -5,6 +5,7 @@
 #include <glib.h>
 #include <mdbtools.h>
 
+#include <charconv>
 #include <cstring>
 #include <filesystem>
 #include <vector>
@@ -29,6 +30,16 @@ T Raw(const unsigned char* page, int start) {
   T value;
   std::memcpy(&value, page + start, sizeof value);  // little-endian, as the file
   return value;
+}
+
+// A Single as the decimal it shows (0.15, not 0.150000005960464), as
+// Access itself prints it.
+double SingleAsDouble(float value) {
+  char text[32];
+  const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+  double result = value;
+  std::from_chars(text, end, result);
+  return result;
 }
 
 // Memos and OLE objects may be large; a bound column gets this much room.
@@ -150,7 +161,7 @@ void TAccessReader::AddCell(TMemoryDataSet& ds, int32_t i, int64_t row) {
     case MDB_MONEY:
       return ds.AddFloat(i, static_cast<double>(Raw<int64_t>(page, at)) / 10000.0);
     case MDB_FLOAT:
-      return ds.AddFloat(i, Raw<float>(page, at));
+      return ds.AddFloat(i, SingleAsDouble(Raw<float>(page, at)));
     case MDB_DOUBLE:
     case MDB_DATETIME:  // days since 1899-12-30, as the platform counts them
       return ds.AddFloat(i, Raw<double>(page, at));

@@ -47,6 +47,7 @@ TEST(AccessSource, TypesValuesAndNulls) {
 
   auto details = Table("Order Details");
   EXPECT_EQ(details->FindField(u"Discount")->DataType(), TFieldType::ftFloat);
+  EXPECT_EQ(details->FindField(u"Discount")->AsFloat(), 0.15);  // a Single, as Access shows it
   EXPECT_EQ(details->FindField(u"Quantity")->DataType(), TFieldType::ftInteger);
 }
 
