@@ -102,23 +102,23 @@ TEST_F(Detail, LinkValuesMatchAsValues) {
 }
 
 TEST_F(Detail, ErrorsNameTheSource) {
-  const std::string items = (dir / "items.csv").string();
+  const std::string path = (dir / "items.csv").string();
   EXPECT_THROW_MSG(Open(u"I", "items.csv?master=Orders&link=OrderID"), EDataSourceError,
-                   items +
+                   path +
                        "?master=Orders&link=OrderID: master dataset 'Orders' is not given "
                        "(give it before its details)");
   EXPECT_THROW_MSG(Open(u"I", "items.csv?master=Orders&link=Nope", {orders.get()}),
                    EDataSourceError,
-                   items +
+                   path +
                        "?master=Orders&link=Nope: unknown link field 'Nope' in master "
                        "dataset Orders");
   EXPECT_THROW_MSG(Open(u"I", "items.csv?master=Orders&link=OrderID:Nope", {orders.get()}),
                    EDataSourceError,
-                   items +
+                   path +
                        "?master=Orders&link=OrderID:Nope: unknown link field 'Nope' in this "
                        "source");
   EXPECT_THROW_MSG(Open(u"I", "items.csv?link=OrderID"), EDataSourceError,
-                   items + "?link=OrderID: ?link= needs ?master=DATASET");
+                   path + "?link=OrderID: ?link= needs ?master=DATASET");
 }
 
 }  // namespace
