@@ -29,13 +29,19 @@ namespace fs = std::filesystem;
 
 constexpr int kRows = 1000000;
 
+// Made at the first use, removed at exit (the files take about 100 MB).
+struct TBenchDir {
+  fs::path path = fs::temp_directory_path() / "rtfreport-db-bench";
+  TBenchDir() { fs::create_directories(path); }
+  ~TBenchDir() {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+  }
+};
+
 const fs::path& Dir() {
-  static const fs::path dir = [] {
-    fs::path d = fs::temp_directory_path() / "rtfreport-db-bench";
-    fs::create_directories(d);
-    return d;
-  }();
-  return dir;
+  static const TBenchDir dir;
+  return dir.path;
 }
 
 fs::path NWind() {
