@@ -12,10 +12,12 @@ cd "$(dirname "${BASH_SOURCE[0]}")"
 
 # Debian packages the build and the tests need (LibreOffice's writer and
 # poppler-utils for the interop test, which reads our reports back as PDF;
-# clang-format for the format check).
+# the PostgreSQL server for the tests of that source, which start one of
+# their own; clang-format for the format check).
 PACKAGES=(
   build-essential cmake pkg-config
   libicu-dev libsimdjson-dev
+  libsqlite3-dev libpq-dev mdbtools-dev postgresql
   libgtest-dev libgmock-dev libbenchmark-dev
   libreoffice-writer-nogui poppler-utils
   clang-format

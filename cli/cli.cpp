@@ -221,10 +221,12 @@ int RunCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err)
     }
     ApplySettings(report, o);
     CreateVariables(report, o);
-    for (const DataSetArg& d : o.dataSets)
-      dataSets.push_back(LoadDataSetFile(d.source, FromUtf8(d.name), report.FormatSettings()));
+    // In order: a detail finds its master among the datasets before it.
     std::vector<TDataSet*> list;
-    for (auto& ds : dataSets) list.push_back(ds.get());
+    for (const DataSetArg& d : o.dataSets) {
+      dataSets.push_back(OpenDataSource(d.source, FromUtf8(d.name), report.FormatSettings(), list));
+      list.push_back(dataSets.back().get());
+    }
     if (o.eval) return RunEval(report, list, *o.eval, out, err);
     try {
       if (o.dump || o.check) report.SetInFile(FromUtf8(o.templatePath));

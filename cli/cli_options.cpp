@@ -15,8 +15,16 @@ const char kUsage[] =
     "\n"
     "  -o FILE                 write the report to FILE ('-': standard output);\n"
     "                          default: the template's name with \".doc\", here\n"
-    "  -d NAME=SOURCE          add a dataset named NAME from SOURCE (FILE.csv or\n"
-    "                          FILE.json); the first is position 0, alias A\n"
+    "  -d NAME=SOURCE          add a dataset named NAME from SOURCE; the first is\n"
+    "                          position 0, alias A. SOURCE is one of\n"
+    "                            FILE.csv  FILE.json\n"
+    "                            FILE.db|.sqlite|.sqlite3?table=TABLE  (or ?sql=QUERY)\n"
+    "                            FILE.mdb|.accdb?table=TABLE\n"
+    "                            postgresql://[USER@]HOST/DB?table=TABLE  (or &sql=)\n"
+    "                          and may end with &master=M&link=FIELD (or\n"
+    "                          link=MASTERFIELD:DETAILFIELD; ?master= after a file):\n"
+    "                          only the rows matching dataset M's current record,\n"
+    "                          M given by an earlier -d\n"
     "  -v NAME=VALUE           create a string variable\n"
     "  -v NAME:TYPE=VALUE      TYPE number, boolean, date (YYYY-MM-DD) or\n"
     "                          datetime (YYYY-MM-DDThh:mm:ss)\n"
@@ -45,7 +53,7 @@ const char kUsage[] =
     "  --help                  show this text\n"
     "  --version               show the version\n"
     "\n"
-    "Exit status: 0 success, 1 the report failed, 2 usage or data file error.\n";
+    "Exit status: 0 success, 1 the report failed, 2 usage or data source error.\n";
 
 namespace {
 

@@ -222,6 +222,16 @@ void TMemoryDataSet::AddField(std::u16string name, TFieldType type) {
   FColumns.push_back(std::move(column));
 }
 
+void TMemoryDataSet::RetypeField(int32_t col, TFieldType type) {
+  Column& column = *FColumns.at(static_cast<size_t>(col));
+  if (FieldKindOf(type) != column.kind) {
+    throw EDatabaseError(u"Cannot change field '" + column.name + u"' to type " +
+                         std::u16string(FieldTypeName(type)));
+  }
+  column.type = type;
+  FFields[static_cast<size_t>(col)] = std::make_unique<TMemoryField>(*this, column);
+}
+
 void TMemoryDataSet::Reserve(int64_t records) {
   auto n = static_cast<size_t>(records);
   for (auto& c : FColumns) {

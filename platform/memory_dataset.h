@@ -33,6 +33,11 @@ class TMemoryDataSet : public TDataSet {
   // Columns can only be added while there are no records. ftUnknown is
   // refused (EDatabaseError "Field 'NAME' has no storable type").
   void AddField(std::u16string name, TFieldType type);
+  // Gives column `col` another type of the same kind, also once it holds
+  // records: a loader that learns what its bytes are only after reading
+  // them (pictures among blobs) says so afterwards. EDatabaseError "Cannot
+  // change field 'NAME' to type T" for a type of another kind.
+  void RetypeField(int32_t col, TFieldType type);
 
   // Capacity hints for loaders that know their sizes up front: records, and
   // the code units (text) or bytes (blobs) a column will hold in all.
