@@ -1,6 +1,7 @@
 #include "platform/component.h"
 
 #include <algorithm>
+#include <mutex>
 
 #include "platform/exception.h"
 #include "platform/ustring.h"
@@ -19,6 +20,16 @@ bool IsValidIdent(std::u16string_view s) {
                      [](char16_t c) { return IsIdentStart(c) || (c >= u'0' && c <= u'9'); });
 }
 
+// Guards every component's free-notification links. A shared component (a
+// function list several reports use, each on a thread of its own) gains and
+// loses links from those threads; one lock for all links is enough, as
+// linking is rare and short. It is never held while a component hears of a
+// removal, so a handler may link and unlink freely.
+std::mutex& LinkLock() {
+  static std::mutex lock;
+  return lock;
+}
+
 void Erase(std::vector<TComponent*>& list, TComponent* item) {
   list.erase(std::remove(list.begin(), list.end(), item), list.end());
 }
@@ -34,10 +45,15 @@ TComponent::TComponent(TComponent* AOwner) {
 // Those who asked hear of the removal first, then the owned components go,
 // and last the owner (and through it every sibling) is told.
 TComponent::~TComponent() {
-  while (!FFreeNotifies.empty()) {
-    TComponent* other = FFreeNotifies.back();
-    FFreeNotifies.pop_back();
-    Erase(other->FFreeNotifies, this);
+  for (;;) {
+    TComponent* other = nullptr;
+    {
+      const std::lock_guard<std::mutex> guard(LinkLock());
+      if (FFreeNotifies.empty()) break;
+      other = FFreeNotifies.back();
+      FFreeNotifies.pop_back();
+      Erase(other->FFreeNotifies, this);
+    }
     other->Notification(this, TOperation::opRemove);
   }
   DestroyComponents();
@@ -70,6 +86,7 @@ TComponent* TComponent::FindComponent(std::u16string_view AName) const {
 void TComponent::FreeNotification(TComponent* AComponent) {
   if (AComponent == nullptr || AComponent == this) return;
   if (FOwner != nullptr && AComponent->FOwner == FOwner) return;  // the owner tells both
+  const std::lock_guard<std::mutex> guard(LinkLock());
   if (std::find(FFreeNotifies.begin(), FFreeNotifies.end(), AComponent) != FFreeNotifies.end())
     return;
   FFreeNotifies.push_back(AComponent);
@@ -82,6 +99,7 @@ void TComponent::RemoveFreeNotification(TComponent* AComponent) {
 }
 
 void TComponent::UnlinkFreeNotification(TComponent* AComponent) {
+  const std::lock_guard<std::mutex> guard(LinkLock());
   Erase(FFreeNotifies, AComponent);
   Erase(AComponent->FFreeNotifies, this);
 }

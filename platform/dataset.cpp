@@ -98,8 +98,11 @@ bool TField::IsBlob() const {
 }
 
 std::u16string TField::AsString() const {
+  return AsStringIn(FormatSettings());
+}
+
+std::u16string TField::AsStringIn(const TFormatSettings& fs) const {
   if (IsNull()) return {};
-  const TFormatSettings& fs = FormatSettings();
   switch (FieldKindOf(FDataType)) {
     case TFieldKind::fkText:
       return std::u16string(NativeText());
@@ -253,6 +256,22 @@ void TField::AccessError(std::u16string_view typeName) const {
 }
 
 // --- TDataSet ----------------------------------------------------------------
+
+bool TDataSet::Claim(const void* User) {
+  const void* holder = nullptr;
+  if (FUser.compare_exchange_strong(holder, User, std::memory_order_acquire)) {
+    FClaims = 1;
+    return true;
+  }
+  if (holder != User) return false;
+  ++FClaims;
+  return true;
+}
+
+void TDataSet::Release(const void* User) {
+  if (FUser.load(std::memory_order_relaxed) != User) return;
+  if (--FClaims == 0) FUser.store(nullptr, std::memory_order_release);
+}
 
 TField* TDataSet::FindField(std::u16string_view name) {
   for (int32_t i = 0, n = FieldCount(); i < n; ++i) {

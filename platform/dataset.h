@@ -4,6 +4,7 @@
 // dataset; everything here is read-only apart from cursor moves.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -74,6 +75,9 @@ class TField {
 
   virtual bool IsNull() const = 0;
   virtual std::u16string AsString() const;
+  // The text of AsString written with `Settings` in place of the dataset's
+  // own: a report prints numbers and dates the way it formats them.
+  virtual std::u16string AsStringIn(const TFormatSettings& Settings) const;
   // The same text without a copy where the field stores text (valid while
   // the dataset is not changed); otherwise a view into a buffer of the field
   // that the next call overwrites.
@@ -169,9 +173,18 @@ class TDataSet {
   }
   int32_t DisableCount() const { return FDisableCount; }
 
+  // A dataset's cursor serves one run at a time: a report claims it for the
+  // run (as often as the run lists it) and gives it back at the end. False
+  // when another user holds it; two runs moving one cursor would print
+  // each other's records. Safe to call from any thread.
+  bool Claim(const void* User);
+  void Release(const void* User);
+
  private:
   std::u16string FName;
   int32_t FDisableCount = 0;
+  std::atomic<const void*> FUser{nullptr};
+  int32_t FClaims = 0;  // by FUser, touched by it alone
 };
 
 }  // namespace rtfreport

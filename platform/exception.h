@@ -36,4 +36,11 @@ RTFREPORT_EXCEPTION_CLASS(EFOpenError, EStreamError);
 RTFREPORT_EXCEPTION_CLASS(EReadError, EStreamError);
 RTFREPORT_EXCEPTION_CLASS(EWriteError, EStreamError);
 
+// What the exception being handled says, for a report's error message:
+// ours give their message; any other std::exception its kind and text
+// ("std::out_of_range: vector::at"), as the type alone would hide what
+// failed and the text alone where it came from; anything else "Unknown
+// exception". Call it only inside a catch block.
+std::u16string CurrentExceptionText();
+
 }  // namespace rtfreport

@@ -1,5 +1,6 @@
 #include "platform/file_system.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -59,25 +60,69 @@ bool FindFileSize(const std::u16string& FileName, int64_t& Size) {
   return true;
 }
 
+std::u16string LinkTarget(const std::u16string& FileName) {
+  struct stat st;
+  const std::string path = ToUtf8(FileName);
+  if (FileName.empty() || ::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return FileName;
+  std::error_code error;
+  const std::filesystem::path target = std::filesystem::canonical(path, error);
+  return error ? FileName : FromUtf8(target.string());
+}
+
+bool RenameFile(const std::u16string& From, const std::u16string& To, std::u16string& Error) {
+  const std::string from = ToUtf8(From), to = ToUtf8(To);
+  struct stat st;
+  // The new file takes the permissions the old one had.
+  if (::stat(to.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+    ::chmod(from.c_str(), st.st_mode & 07777);
+  if (::rename(from.c_str(), to.c_str()) == 0) return true;
+  Error = ErrnoText(errno);
+  return false;
+}
+
 std::u16string TempDirectory() {
   const char* env = std::getenv("TMPDIR");
   std::u16string dir = (env != nullptr && *env != '\0') ? FromUtf8(env) : u"/tmp";
   return IncludeTrailingPathDelimiter(dir);
 }
 
-std::u16string CreateTmpFileName(const std::u16string& Prefix) {
-  std::u16string dir = TempDirectory();
+namespace {
+
+// Makes `Prefix` + six random characters in `Directory`, creating the file
+// in the same step so that no other process can slip in between.
+std::u16string CreateUniqueFile(const std::u16string& Directory, const std::u16string& Prefix,
+                                mode_t Mode) {
+  const std::u16string dir = IncludeTrailingPathDelimiter(Directory.empty() ? u"." : Directory);
   if (Prefix.find(PathDelim) != std::u16string::npos)
     throw Exception(u"Cannot create a temporary file in " + dir +
                     u": the prefix must not contain \"/\"");
-  std::string templ = ToUtf8(dir + Prefix) + "XXXXXX";
-  std::vector<char> buffer(templ.begin(), templ.end());
-  buffer.push_back('\0');
-  int fd = ::mkstemp(buffer.data());  // creates the file with mode 0600
-  if (fd < 0)
-    throw Exception(u"Cannot create a temporary file in " + dir + u": " + ErrnoText(errno));
-  ::close(fd);
-  return FromUtf8(buffer.data());
+  static constexpr char kLetters[] =
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  thread_local std::mt19937 random{std::random_device{}()};
+  const std::string stem = ToUtf8(dir + Prefix);
+  int err = EEXIST;
+  for (int attempt = 0; attempt < 100 && err == EEXIST; ++attempt) {
+    std::string name = stem;
+    for (int i = 0; i < 6; ++i) name += kLetters[random() % (sizeof kLetters - 1)];
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, Mode);
+    if (fd >= 0) {
+      ::close(fd);
+      return FromUtf8(name);
+    }
+    err = errno;
+  }
+  throw Exception(u"Cannot create a temporary file in " + dir + u": " + ErrnoText(err));
+}
+
+}  // namespace
+
+std::u16string CreateTmpFileName(const std::u16string& Prefix) {
+  return CreateUniqueFile(TempDirectory(), Prefix, 0600);
+}
+
+std::u16string CreateTmpFileIn(const std::u16string& Directory, const std::u16string& Prefix) {
+  // A file that becomes the report: the permissions any new file gets.
+  return CreateUniqueFile(Directory, Prefix, 0666);
 }
 
 uint32_t GetTickCount() {

@@ -24,11 +24,22 @@ bool FindFileSize(const std::u16string& FileName, int64_t& Size);
 
 // Creates a new, empty file with mode 0600 in the user's temporary directory
 // ($TMPDIR, else /tmp) whose name begins with Prefix, and returns its full
-// name. The name is chosen and the file created in one step (mkstemp), so no
+// name. The name is chosen and the file created in one step (O_EXCL), so no
 // other process can slip in between. A prefix holding "/" could place the
 // file outside the temporary directory and is refused. Failures raise
 // Exception "Cannot create a temporary file in DIR: REASON".
 std::u16string CreateTmpFileName(const std::u16string& Prefix);
+// The same in `Directory` ("" for the current one) with the permissions of
+// any new file (0666 under the umask): a report is written next to the file
+// it replaces, so that the replacing is one rename.
+std::u16string CreateTmpFileIn(const std::u16string& Directory, const std::u16string& Prefix);
+// The file a symbolic link finally points to (the name itself when it is no
+// link, or when the link leads nowhere): replacing a report replaces that.
+std::u16string LinkTarget(const std::u16string& FileName);
+// Renames `From` over `To` in one step (both in one file system), giving it
+// the permissions `To` had (or those of a new file); false with the reason
+// in `Error` when it failed.
+bool RenameFile(const std::u16string& From, const std::u16string& To, std::u16string& Error);
 // The temporary directory CreateTmpFileName uses, with a trailing "/".
 std::u16string TempDirectory();
 

@@ -8,6 +8,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "platform/locale_settings.h"
 #include "platform/ustring.h"
 
 namespace rtfreport {
@@ -203,7 +204,9 @@ class TMemoryDataSet::TMemoryField : public TField {
   const Column& FColumn;
 };
 
-TMemoryDataSet::TMemoryDataSet() = default;
+// Numbers and dates are read and written in the environment's locale, as a
+// report's are by default.
+TMemoryDataSet::TMemoryDataSet() : FFormatSettings(DefaultFormatSettings()) {}
 TMemoryDataSet::~TMemoryDataSet() = default;
 
 void TMemoryDataSet::AddField(std::u16string name, TFieldType type) {

@@ -152,6 +152,24 @@ TEST(ExecuteScans, EventsAndSelectedRows) {
   EXPECT_EQ(eofs, 1);
 }
 
+// The handler's list may go as soon as the handler returns: the scan works
+// on a copy (a dangling list would be read after it is freed).
+TEST(ExecuteScans, SelectedRowsAreKeptAfterTheHandlerReturns) {
+  VUdORO report;
+  auto ds = Customers({{u"A", 1}, {u"B", 2}, {u"C", 3}});
+  report.SetOnScanBefore([](TQvScanInfo& info) {
+    auto rows = std::make_unique<TBookmarkList>();
+    rows->Add(1);
+    rows->Add(2);
+    info.SetSelectedRows(rows.get());
+    info.SetUseSelectedRows(true);
+    rows->Add(0);  // too late: the scan took the rows as they were
+  });
+  EXPECT_EQ(
+      Body(report, "\\\\SCAN(Customers)\\\\\\\\Customers.Name\\\\\\\\ENDSCAN\\\\", {ds.get()}),
+      "BC");
+}
+
 TEST(ExecuteScans, NestedScanRestartsPerOuterRecord) {
   VUdORO report;
   auto outer = Customers({{u"X", 1}, {u"Y", 2}}, u"Outer");

@@ -75,4 +75,15 @@ quiet "$cxx" -std=c++20 $flags "$example/example.cpp" -o "$work/pc-example" $pc_
 "$work/pc-example" "$work/pc-report.rtf" || fail "the pkg-config-built example failed"
 check_report "$work/pc-report.rtf"
 
-echo "install_test: installed into a temporary prefix; the example built with CMake and with pkg-config wrote the report"
+# The front door's example, with CMake: a template and a CSV file in, a
+# report file out (the tax column is its own function's).
+frontdoor=$src/examples/frontdoor
+quiet "$cmake" -S "$frontdoor" -B "$work/frontdoor-build" -DCMAKE_BUILD_TYPE="$config" \
+  -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_CXX_FLAGS="$flags"
+quiet "$cmake" --build "$work/frontdoor-build"
+"$work/frontdoor-build/frontdoor_example" "$frontdoor/balances.rtf" "$frontdoor/customers.csv" \
+  "$work/frontdoor-report.doc" || fail "the front door example failed"
+check_report "$work/frontdoor-report.doc"
+grep -qF '1920.00' "$work/frontdoor-report.doc" || fail "the front door report lacks the taxed total"
+
+echo "install_test: installed into a temporary prefix; the examples built with CMake (and one with pkg-config) wrote their reports"

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <map>
 
+#include "platform/memory_dataset.h"
 #include "support/test_support.h"
 
 namespace rtfreport {
@@ -97,6 +98,15 @@ class EnvironmentLocale : public ::testing::Test {
   }
   std::map<std::string, std::string> FSaved;
 };
+
+// Datasets read and write numbers in the environment's locale by default,
+// as reports do.
+TEST_F(EnvironmentLocale, DataSetsDefaultToTheEnvironment) {
+  setenv("LC_ALL", "de_DE.UTF-8", 1);
+  EXPECT_EQ(TMemoryDataSet().FormatSettings().DecimalSeparator, u',');
+  setenv("LC_ALL", "en_US.UTF-8", 1);
+  EXPECT_EQ(TMemoryDataSet().FormatSettings().DecimalSeparator, u'.');
+}
 
 TEST_F(EnvironmentLocale, PerCategoryWithFallbacks) {
   const TFormatSettings en = LocaleFormatSettings("en_US");

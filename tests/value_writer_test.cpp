@@ -176,6 +176,7 @@ class FieldWriter : public ValueWriter {
     TFormatSettings fs = LocaleFormatSettings("en_US");
     fs.ShortDateFormat = u"M/d/yy";
     data.SetFormatSettings(fs);
+    report.SetFormatSettings(fs);  // the report's settings are the ones printed
     for (auto [name, type] : {std::pair{u"s", TFieldType::ftString},
                               {u"n", TFieldType::ftFloat},
                               {u"b", TFieldType::ftBoolean},
@@ -288,9 +289,21 @@ TEST_F(FieldWriter, NumberFormatsOnFloatFieldsMatchTheirText) {
   }
 }
 
+// The report prints numbers and dates in its own locale, whatever the
+// dataset's: plain and formatted values of one report never disagree.
+TEST_F(FieldWriter, TheReportsLocaleGovernsFieldText) {
+  Record(u"1234.5", 1234.5, true, EncodeDate(2010, 5, 12) + EncodeTime(13, 45, 0, 0));
+  report.SetFormatSettings(LocaleFormatSettings("de_DE"));
+  EXPECT_EQ(Writer().GetFieldText(F(u"n"), Fmt(fmtNOFORMAT)), u"1234,5");
+  EXPECT_EQ(Writer().GetFieldText(F(u"n"), Fmt(fmtFFIX, 2)), u"1234,50");
+  EXPECT_EQ(Writer().GetFieldText(F(u"dt"), Fmt(fmtNOFORMAT)), u"12.05.2010");
+  EXPECT_EQ(Writer().GetFieldText(F(u"s"), Fmt(fmtNOFORMAT)), u"1234.5");  // text stays
+}
+
 TEST_F(FieldWriter, DateTimeTextIsCutAtASpaceAfterTheEighthCharacter) {
   TFormatSettings fs = LocaleFormatSettings("de_DE");
   data.SetFormatSettings(fs);
+  report.SetFormatSettings(fs);
   Record(u"", 0, false, EncodeDate(2010, 5, 12) + EncodeTime(13, 45, 0, 0));
   EXPECT_EQ(Writer().GetFieldText(F(u"dt"), Fmt(fmtNOFORMAT)), u"12.05.2010");
   // Midnight has no time part to cut.
@@ -303,6 +316,7 @@ TEST_F(FieldWriter, DateTimeTextIsCutAtASpaceAfterTheEighthCharacter) {
   fs = LocaleFormatSettings("en_US");
   fs.ShortDateFormat = u"MM/dd/yy";
   data.SetFormatSettings(fs);
+  report.SetFormatSettings(fs);
   EXPECT_EQ(Writer().GetFieldText(F(u"dt"), Fmt(fmtNOFORMAT)), u"05/12/10");
 }
 

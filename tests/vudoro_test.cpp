@@ -238,6 +238,98 @@ TEST(Run, FailureLeavesNoTemporaryAndNoOutputFile) {
   EXPECT_EQ(tmp.FileCount(), 0u);
 }
 
+// A report replaces the previous one only once it is whole: a failed run
+// leaves the previous file as it was and nothing beside it; a good one takes
+// its place (its permissions, and through a link the file the link leads
+// to).
+TEST(Run, AFailedRunKeepsThePreviousReport) {
+  ScratchDir dir;
+  const fs::path out = dir / "out.doc";
+  WriteFile(out, "an older report");
+  ::chmod(out.c_str(), 0640);
+  auto ds = MakeDataSet(u"X");
+  std::vector<TDataSet*> list{ds.get()};
+  VUdORO report;
+  report.SetOutFile(FromUtf8(out.string()));
+  report.SetTemplateBuffer(std::string("{\\rtf1 ") + std::string(100000, 'a') +
+                           "\\\\X.Nope + 1\\\\}");
+  EXPECT_THROW(report.Execute(list), EIllegalFunctionUse);
+  EXPECT_EQ(ReadFile(out), "an older report");
+  auto entries = [&] { return std::distance(fs::directory_iterator(dir.path()), {}); };
+  EXPECT_EQ(entries(), 1);
+
+  report.SetTemplateBuffer(kTemplate);
+  report.Execute(list);
+  EXPECT_EQ(ReadFile(out), kTemplate);
+  EXPECT_EQ(fs::status(out).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  EXPECT_EQ(entries(), 1);
+
+  const fs::path link = dir / "link.doc";
+  fs::create_symlink(out, link);
+  report.SetOutFile(FromUtf8(link.string()));
+  report.SetTemplateBuffer(kTemplate + "x");
+  report.Execute(list);
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(ReadFile(out), kTemplate + "x");
+  EXPECT_EQ(entries(), 2);
+}
+
+// Whatever ends a run, the run is marked failed and says why, also when
+// the exception is not one of the engine's own (a handler's, a dataset's).
+TEST(Run, AForeignExceptionMarksTheRunFailed) {
+  VUdORO report;
+  TQvUDFList functions;
+  TQvUDF& boom = functions.Functions().Add();
+  boom.SetName(u"BOOM");
+  boom.SetResultType(udfrNil);
+  boom.SetOnCalculate([](TObject*, const TQvUDFArgs&, int32_t, TQvUDFArg) {
+    throw std::out_of_range("no such row");
+  });
+  report.SetUDFList(&functions);
+  report.SetTemplateBuffer(std::string("{\\rtf1 \\\\BOOM()\\\\}"));
+  TMemoryStream out;
+  EXPECT_THROW(report.ExecuteStream({}, out), std::out_of_range);
+  EXPECT_FALSE(report.ExecuteSuccessful());
+  EXPECT_EQ(report.LastErrMsg(), u"std::out_of_range: no such row");
+  report.SetUDFList(nullptr);
+}
+
+// Misuse fails clearly: a null dataset, and a dataset another report is
+// running over (two runs moving one cursor would print each other's rows).
+TEST(Run, NullAndBusyDataSetsAreRefused) {
+  auto ds = MakeDataSet(u"X");
+  VUdORO report;
+  report.SetTemplateBuffer(kTemplate);
+  TMemoryStream out;
+  std::vector<TDataSet*> withNull{ds.get(), nullptr};
+  EXPECT_THROW_MSG(report.ExecuteStream(withNull, out), EIllegalScanUse,
+                   "Dataset 1 of the list is a null pointer");
+  EXPECT_FALSE(report.ExecuteSuccessful());
+
+  ProbeReport outer;
+  outer.SetTemplateBuffer(kHooked);
+  std::vector<TDataSet*> list{ds.get(), ds.get()};  // listed twice: one run
+  std::u16string inner;
+  outer.duringRun = [&](ProbeReport&) {
+    try {
+      report.ExecuteStream(list, out);
+    } catch (const EIllegalScanUse& e) {
+      inner = e.Message();
+    }
+  };
+  outer.ExecuteStream(list, out);
+  EXPECT_TRUE(outer.ExecuteSuccessful());
+  EXPECT_EQ(inner, u"Dataset X is in use by another report");
+  // Given back after the run, and after a failed one.
+  report.ExecuteStream(list, out);
+  EXPECT_TRUE(report.ExecuteSuccessful());
+  outer.SetTemplateBuffer(std::string("nope"));
+  EXPECT_THROW(outer.ExecuteStream(list, out), EBadRtfFormat);
+  report.ExecuteStream(list, out);
+  EXPECT_TRUE(report.ExecuteSuccessful());
+}
+
 TEST(Run, StreamModeIntoMemoryAndFileStreams) {
   ScratchDir dir;  // made before TMPDIR moves, so it is not counted
   TempDirGuard tmp;

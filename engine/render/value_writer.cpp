@@ -28,6 +28,12 @@ bool IsDateField(TFieldType type) {
   return type == TFieldType::ftDate || type == TFieldType::ftTime || type == TFieldType::ftDateTime;
 }
 
+// Fields whose text is not written in a locale: the text itself, and bytes.
+bool IsTextField(TFieldType type) {
+  const TFieldKind kind = FieldKindOf(type);
+  return kind == TFieldKind::fkText || kind == TFieldKind::fkBytes;
+}
+
 std::u16string_view TrimRightView(std::u16string_view s) {
   while (!s.empty() && s.back() <= u' ') s.remove_suffix(1);
   return s;
@@ -101,8 +107,13 @@ std::u16string_view TQvValueWriter::FieldText(const TField& Field, const TQvFiel
   const TFieldType type = Field.DataType();
   if (type == TFieldType::ftBoolean)
     return Field.AsBoolean() ? FReport.TrueValue() : FReport.FalseValue();
+  const bool text = IsTextField(type);
   if (IsDateField(type)) {
-    if (Format.fmtnumber != fmtFDTM) return DatePart(Field.AsStringView());
+    if (Format.fmtnumber != fmtFDTM) {
+      // Written in the report's locale, as everything else it prints.
+      FText = Field.AsStringIn(FReport.FormatSettings());
+      return DatePart(FText);
+    }
     // A null date has no date to picture; printing day 0 (1899-12-30)
     // would invent one.
     if (Field.IsNull()) return {};
@@ -114,19 +125,20 @@ std::u16string_view TQvValueWriter::FieldText(const TField& Field, const TQvFiel
     TFloatRec digits;
     char16_t separator = 0;
     if (Field.GeneralNumberDigits(digits, separator) &&
-        separator == FReport.FormatSettings().DecimalSeparator &&
         FormatNumberDigits(FReport, digits, FText, Format))
       return FText;
   }
-  const std::u16string_view text = TrimRightView(Field.AsStringView());
+  // A text field's own text; any other written in the report's locale.
+  if (!text) FFieldText = Field.AsStringIn(FReport.FormatSettings());
+  const std::u16string_view value = TrimRightView(text ? Field.AsStringView() : FFieldText);
   if (IsNumberFormat(Format.fmtnumber)) {
-    FText.assign(text);
+    FText.assign(value);
     FormatNumber(FReport, FText, Format);
     return FText;
   }
-  if (Format.fmtnumber == fmtFDTM) return FormatDateText(text, Format);
-  if (Format.fmtnumber == fmtFBOOL) return BooleanText(text);
-  return text;
+  if (Format.fmtnumber == fmtFDTM) return FormatDateText(value, Format);
+  if (Format.fmtnumber == fmtFBOOL) return BooleanText(value);
+  return value;
 }
 
 void TQvValueWriter::WriteFieldValue(TField& Field, const TQvFieldFormat& Format,

@@ -83,6 +83,7 @@ class TQvValueWriter {
   std::string FLangPrefix;            // "\langL "
   std::string FBuf;                   // the bytes of one value
   std::u16string FText;               // a formatted value
+  std::u16string FFieldText;          // a field's text in the report's locale
   int32_t FLiteralPictureIndex = -1;  // pool entry FLiteralPicture comes from
   std::u16string FLiteralPicture;
   std::u16string FPicture;        // a picture read from a variable

@@ -1,5 +1,6 @@
 #include "engine/report/qvbasereport.h"
 
+#include "engine/core/conscom.h"
 #include "engine/expr/qvfunc.h"
 #include "engine/render/number_format.h"
 #include "platform/date_text.h"
@@ -212,7 +213,8 @@ void TQvBaseReport::OpenFinalOutput() {
     FOutf = FOutStream;
     return;
   }
-  FOutfOwned = std::make_unique<TFileStream>(FOutFile, TFileMode::fmCreate);
+  FOutfOwned = std::make_unique<TFileStream>(FReplacement.empty() ? FOutFile : FReplacement,
+                                             TFileMode::fmCreate);
   FOutf = FOutfOwned.get();
   FOutfCreated = true;
 }
@@ -225,6 +227,33 @@ void TQvBaseReport::CloseFinalOutput() {
     FOutfOwned.reset();  // write errors were reported by the final assembly's flush
     FOutfCreated = false;
   }
+}
+
+void TQvBaseReport::BeginReplacement() {
+  FReplaced = LinkTarget(FOutFile);
+  try {
+    FReplacement =
+        CreateTmpFileIn(ExtractFileDir(FReplaced), u"." + ExtractFileName(FReplaced) + u".");
+  } catch (const Exception&) {
+    // A folder that takes no new file (the report's file is writable, its
+    // folder is not): the report is written in place, as it can only be.
+    FReplacement.clear();
+  }
+}
+
+void TQvBaseReport::CommitReplacement() {
+  if (FReplacement.empty()) return;
+  CloseFinalOutput();
+  std::u16string error;
+  if (!RenameFile(FReplacement, FReplaced, error))
+    throw EIOError(u"Cannot write the report to " + FOutFile + u": " + error);
+  FReplacement.clear();
+}
+
+void TQvBaseReport::DiscardReplacement() {
+  if (FReplacement.empty()) return;
+  DeleteFile(FReplacement);
+  FReplacement.clear();
 }
 
 // --- Platform services ------------------------------------------------------

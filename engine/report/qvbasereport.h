@@ -79,6 +79,12 @@ class TQvBaseReport : public TComponent, public TQvReportSettings {
   void CreateVar(const std::u16string& Name, bool Value);
   void FreeVar(const std::u16string& Name);
   void ClearVars();
+  // A trap, kept because callers rely on it: the result is ONE view that
+  // the report owns and that every call re-points to the name asked for.
+  //   TQvReportVariable& a = report.VarByName(u"a");
+  //   TQvReportVariable& b = report.VarByName(u"b");  // a now shows "b" too
+  // Use the reference right away, before the next call, or set values with
+  // CreateVar (or the front door's Report::Set), which has no such view.
   TQvReportVariable& VarByName(const std::u16string& VarName);
   // 1-based number of the first line named `ident` (not trimmed); 0 if none.
   int GetVarNumber(std::u16string_view ident) const override;
@@ -128,8 +134,17 @@ class TQvBaseReport : public TComponent, public TQvReportSettings {
   void OpenTempOutput();
   void UseTempOutput() { FOutf = FTmpStream.get(); }
   void DetachOutput() { FOutf = nullptr; }
+  // Opens the report's file, or the replacement file when there is one.
   void OpenFinalOutput();
   void CloseFinalOutput();
+  // A report that replaces a regular file (or makes a new one) is written
+  // to a file of its own next to it and renamed over it once whole, so a
+  // failed run leaves the previous report as it was. Begin makes that file;
+  // Commit closes the output and renames it (EIOError when it cannot);
+  // Discard removes it.
+  void BeginReplacement();
+  void CommitReplacement();
+  void DiscardReplacement();
   void CloseTempOutput();
   void WriteOutBytes(std::string_view Bytes);
 
@@ -156,6 +171,8 @@ class TQvBaseReport : public TComponent, public TQvReportSettings {
   TStream* FOutf = nullptr;
   std::unique_ptr<TStream> FOutfOwned;  // the final output file while it is open
   bool FOutfCreated = false;
+  std::u16string FReplacement;  // the file that will replace ...
+  std::u16string FReplaced;     // ... this one: FOutFile, or where its link leads
   TQvCommandStream FCm;
   TFormatSettings FmtSett;
   bool FUnicodeByDefault = false;

@@ -48,7 +48,9 @@ void VUdORO::Enter(std::span<TDataSet* const> DataSets, const std::function<void
   FLastErrContext.clear();
   FLastErrOpenBlock.clear();
   bool saved = false;
+  size_t claimed = 0;
   try {
+    ClaimDataSets(DataSets, claimed);
     if (FDisableControls) {
       FControlStatus.assign(DataSets.size(), false);
       saved = true;
@@ -61,18 +63,15 @@ void VUdORO::Enter(std::span<TDataSet* const> DataSets, const std::function<void
       saved = false;
       RestoreControlStates(DataSets);
     }
+    ReleaseDataSets(DataSets.first(claimed));
   } catch (...) {
-    // Any failure records its message when it is one of ours; every failure
-    // ends stream mode and gives the datasets' controls back (an error of
-    // that restoration is ignored), so the component stays usable. The
-    // exception itself passes on untouched.
-    try {
-      throw;
-    } catch (const Exception& e) {
-      FExecuteSuccessful = false;
-      FLastErrMsg = e.Message();
-    } catch (...) {
-    }
+    // Every failure marks the run failed and records its message (a foreign
+    // exception's with its kind, so a caller that only checks the flag
+    // learns what happened), ends stream mode and gives the datasets'
+    // controls back (an error of that restoration is ignored), so the
+    // component stays usable. The exception itself passes on untouched.
+    FExecuteSuccessful = false;
+    FLastErrMsg = CurrentExceptionText();
     FUseStream = false;
     if (saved) {
       try {
@@ -80,8 +79,27 @@ void VUdORO::Enter(std::span<TDataSet* const> DataSets, const std::function<void
       } catch (...) {
       }
     }
+    ReleaseDataSets(DataSets.first(claimed));
     throw;
   }
+}
+
+// Every dataset of the run is there and free: a null pointer would crash
+// the run, and a dataset another report is running over would mix the
+// records of both. `Claimed` counts the datasets claimed so far.
+void VUdORO::ClaimDataSets(std::span<TDataSet* const> DataSets, size_t& Claimed) {
+  for (size_t i = 0; i < DataSets.size(); ++i)
+    if (DataSets[i] == nullptr)
+      throw EIllegalScanUse(u"Dataset " + IntToStr(static_cast<int64_t>(i)) +
+                            u" of the list is a null pointer");
+  for (; Claimed < DataSets.size(); ++Claimed)
+    if (!DataSets[Claimed]->Claim(this))
+      throw EIllegalScanUse(u"Dataset " + DataSets[Claimed]->Name() +
+                            u" is in use by another report");
+}
+
+void VUdORO::ReleaseDataSets(std::span<TDataSet* const> DataSets) {
+  for (TDataSet* ds : DataSets) ds->Release(this);
 }
 
 void VUdORO::SaveControlStates(std::span<TDataSet* const> DataSets) {
@@ -142,26 +160,22 @@ void VUdORO::Run() {
     } else {
       LoadAndCheckTemplate();
       const bool report = FRunMode == TRunMode::rmReport;
-      // Only a regular file is deleted: an output such as /dev/null or a pipe
-      // is written to, never removed.
-      int64_t oldSize = 0;
-      if (report && !FUseStream && FindFileSize(FOutFile, oldSize)) DeleteFile(FOutFile);
       CompilePass();
       if (report) {
         OpenOutput();
         ExecutePass();
         AssembleFinalOutput();
+        CommitReplacement();
       } else {
         FinishCompileOnly();
       }
     }
   } catch (...) {
-    // A report that failed while being assembled is not left behind half
-    // written under the output's name.
+    // A failed report leaves no file behind: its replacement goes, and the
+    // previous report stays as it was. (An output that is no regular file,
+    // a device or a pipe, is written in place and never removed.)
     RecordErrorPosition();
-    bool partial = !FUseStream && FOutfCreated;
     CleanUpRun();
-    if (partial) DeleteFile(FOutFile);
     throw;
   }
   CleanUpRun();
@@ -196,11 +210,14 @@ void VUdORO::CompilePass() {
       SelectsAnyFont(TemplateBytes(), body, FontsOfOtherScripts(tables.RTFFont(), charset));
 }
 
-// A report going to a new file is written in place: no temporary copy of
-// the body to write, copy and delete.
+// A report going to a regular file (or to a new one) is written straight
+// into the file that replaces it: no temporary copy of the body to write,
+// copy and delete.
 void VUdORO::OpenOutput() {
-  FDirectOutput = !FUseStream && !FileExists(FOutFile);
+  int64_t size = 0;
+  FDirectOutput = !FUseStream && (!FileExists(FOutFile) || FindFileSize(FOutFile, size));
   if (FDirectOutput) {
+    BeginReplacement();
     OpenFinalOutput();
   } else {
     OpenTempOutput();
@@ -297,6 +314,7 @@ void VUdORO::CleanUpRun() {
   FScs.reset();
   CloseTempOutput();
   CloseFinalOutput();
+  DiscardReplacement();
   FCm.CloseCommandStream();
   if (!FTmLoaded) std::string().swap(FPFile);
   EndHeaderTables();

@@ -119,6 +119,8 @@ class VUdORO : public TQvBaseRTFReport {
   // between the run and OnFinished (ExecuteOpen's shell call).
   void Enter(std::span<TDataSet* const> DataSets, const std::function<void()>& after);
   void PrepareRun(std::span<TDataSet* const> DataSets);
+  void ClaimDataSets(std::span<TDataSet* const> DataSets, size_t& Claimed);
+  void ReleaseDataSets(std::span<TDataSet* const> DataSets);
   void SaveControlStates(std::span<TDataSet* const> DataSets);
   void RestoreControlStates(std::span<TDataSet* const> DataSets);
   // The steps of Run.

@@ -20,8 +20,9 @@ TQvScanInfo::TQvScanInfo(VUdORO* OwnerReport, int32_t Number, int32_t Level, TQv
       FWhileString(Block.WhileString),
       FqvlngId(Block.QvLngId) {}
 
-void TQvScanInfo::SetSelectedRows(TBookmarkList* list) {
-  FBookMarkList = list;
+void TQvScanInfo::SetSelectedRows(const TBookmarkList* list) {
+  FHasSelectedRows = list != nullptr;
+  FSelectedRows = list != nullptr ? *list : TBookmarkList();
   if (list == nullptr) FUseBookMarkList = false;
 }
 
@@ -101,8 +102,8 @@ void TQvScans::GoFirst() {
   if (info == nullptr || info->FIsWhile || info->FDataSet == nullptr) return;
   if (info->FUseBookMarkList) {
     info->FBookMarkPos = 0;
-    if (info->FBookMarkList != nullptr && info->FBookMarkList->Count() > 0)
-      info->FDataSet->GotoBookmark(info->FBookMarkList->Items(0));
+    if (info->FHasSelectedRows && info->FSelectedRows.Count() > 0)
+      info->FDataSet->GotoBookmark(info->FSelectedRows.Items(0));
     return;
   }
   info->FDataSet->First();
@@ -113,8 +114,8 @@ void TQvScans::GoNext() {
   if (info == nullptr || info->FDataSet == nullptr) return;
   if (info->FUseBookMarkList) {
     ++info->FBookMarkPos;
-    if (info->FBookMarkList != nullptr && info->FBookMarkPos < info->FBookMarkList->Count())
-      info->FDataSet->GotoBookmark(info->FBookMarkList->Items(info->FBookMarkPos));
+    if (info->FHasSelectedRows && info->FBookMarkPos < info->FSelectedRows.Count())
+      info->FDataSet->GotoBookmark(info->FSelectedRows.Items(info->FBookMarkPos));
     return;
   }
   info->FDataSet->Next();
@@ -125,7 +126,7 @@ bool TQvScans::NotDataSetEof() const {
   if (info == nullptr) return false;
   if (info->FDataSet == nullptr) return info->FIsWhile;
   if (info->FUseBookMarkList)
-    return info->FBookMarkList != nullptr && info->FBookMarkPos < info->FBookMarkList->Count();
+    return info->FHasSelectedRows && info->FBookMarkPos < info->FSelectedRows.Count();
   return !info->FDataSet->Eof();
 }
 

@@ -73,10 +73,12 @@ class TQvScanInfo {
   TDataSet* DataSet() const { return FDataSet; }
   bool UseSelectedRows() const { return FUseBookMarkList; }
   void SetUseSelectedRows(bool v) { FUseBookMarkList = v; }
-  // The rows an OnScanBefore handler selected; the caller keeps the list
-  // alive for the scan. Setting nullptr also stops using selected rows.
-  TBookmarkList* SelectedRows() const { return FBookMarkList; }
-  void SetSelectedRows(TBookmarkList* list);
+  // The rows an OnScanBefore handler selected. The scan keeps a copy of the
+  // list as it is when set, so the handler's own list may go (or change)
+  // right after; SelectedRows gives the copy. Setting nullptr also stops
+  // using selected rows.
+  TBookmarkList* SelectedRows() { return FHasSelectedRows ? &FSelectedRows : nullptr; }
+  void SetSelectedRows(const TBookmarkList* list);
 
  private:
   friend class TQvScans;
@@ -95,7 +97,8 @@ class TQvScanInfo {
   bool FIsFooter = false;
   TDataSet* FDataSet;
   bool FUseBookMarkList = false;
-  TBookmarkList* FBookMarkList = nullptr;
+  bool FHasSelectedRows = false;  // whether rows were selected, in ...
+  TBookmarkList FSelectedRows;    // ... this copy
   int32_t FBookMarkPos = 0;
   bool FNewPage;
   bool FNoEof;
