@@ -10,12 +10,14 @@
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")"
 
-# Debian packages the build and the tests need (LibreOffice's writer and
+# Debian packages the build and the tests need (the JPEG, PNG and GIF
+# libraries pictures are decoded with; LibreOffice's writer and
 # poppler-utils for the interop test, which reads our reports back as PDF;
 # clang-format for the format check).
 PACKAGES=(
   build-essential cmake pkg-config
   libicu-dev libsimdjson-dev
+  libjpeg-dev libpng-dev libgif-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libreoffice-writer-nogui poppler-utils
   clang-format

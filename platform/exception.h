@@ -35,5 +35,7 @@ RTFREPORT_EXCEPTION_CLASS(EStreamError, Exception);
 RTFREPORT_EXCEPTION_CLASS(EFOpenError, EStreamError);
 RTFREPORT_EXCEPTION_CLASS(EReadError, EStreamError);
 RTFREPORT_EXCEPTION_CLASS(EWriteError, EStreamError);
+// An object used as a kind it is not ("Invalid class typecast").
+RTFREPORT_EXCEPTION_CLASS(EInvalidCast, Exception);
 
 }  // namespace rtfreport
