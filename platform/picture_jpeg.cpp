@@ -2,11 +2,15 @@
 // longjmp: the decoding runs in a function that owns nothing with a
 // destructor across the jump, and the message is turned into
 // EInvalidGraphic after it.
-#include <jerror.h>
-#include <jpeglib.h>
-
 #include <csetjmp>
+#include <cstddef>
 #include <cstdio>
+
+// jpeglib.h needs size_t and FILE declared before it.
+// clang-format off
+#include <jpeglib.h>
+#include <jerror.h>
+// clang-format on
 
 #include "platform/picture_decoders.h"
 #include "platform/ustring.h"
