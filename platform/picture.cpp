@@ -212,6 +212,7 @@ void TPicture::Clear() {
 }
 
 void TPicture::LoadFromFile(const std::u16string& FileName) {
+  Clear();
   TFileStream file(FileName, TFileMode::fmOpenRead);
   std::string bytes(static_cast<size_t>(file.Size()), '\0');
   file.ReadBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
@@ -230,6 +231,7 @@ void TPicture::LoadFromFile(const std::u16string& FileName) {
 }
 
 void TPicture::LoadFromStoredGraphic(std::string Bytes) {
+  Clear();
   const TGraphicKind kind = GraphicKindFromSignature(Bytes);
   if (kind == TGraphicKind::gkNone) Invalid(u"Unknown picture format");
   LoadFromBytes(std::move(Bytes), kind);

@@ -54,7 +54,7 @@ class TPicture {
   void LoadFromFile(const std::u16string& FileName);
   // A stored graphic (a picture field's bytes): by its content.
   void LoadFromStoredGraphic(std::string Bytes);
-  // Bytes of a known kind.
+  // Bytes of a known kind. A load that fails leaves the picture empty.
   void LoadFromBytes(std::string Bytes, TGraphicKind Kind);
   void Clear();
 
