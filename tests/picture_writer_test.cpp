@@ -181,6 +181,13 @@ TEST_F(PictureReport, DataFormsHoldTheMetafile) {
   EXPECT_EQ(U32(emf, 36), 2646u);
   const std::string bmp = test::MakeBmp(200, 100);
   EXPECT_NE(emf.find(bmp.substr(54)), std::string::npos);
+  // Halved by the scale words, the frame stays at the unscaled size, as
+  // the goal words do; word processors apply the scale to it.
+  report.SetOnImageFormat([](int32_t, TQvImageFormat& f) { f.SetScaleX(50); });
+  const std::optional<Pict> half = FindPict(Run("|FIMG(pic)|"));
+  ASSERT_TRUE(half);
+  EXPECT_EQ(U32(half->bytes, 32), 5292u);
+  report.SetOnImageFormat(nullptr);
 
   const std::optional<Pict> wmf = FindPict(Run("|FIMG(pic)|", {qoGraphicsWmfCompatible}));
   ASSERT_TRUE(wmf);

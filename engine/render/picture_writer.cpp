@@ -92,9 +92,6 @@ std::string BuildPictHeader(TQvReportSettings& Report, const TQvRecordedPicture&
   Report.ImageFormat(Format.ImgFmt, fmt);
   if (fmt.Border().ColorIndex > Report.ColorCount() - 1)
     fmt.SetBorderType(fmt.Border().BrType, fmt.Border().Width, 0);
-  MMWidth = Round(fmt.SizeXmm() * 100);
-  MMHeight = Round(fmt.SizeYmm() * 100);
-
   int32_t picw, pich, scalex, scaley;
   if (Recorded.OldStyle) {
     picw = Round(fmt.SizeX() * 26.4596930676);
@@ -106,6 +103,10 @@ std::string BuildPictHeader(TQvReportSettings& Report, const TQvRecordedPicture&
     scalex = fmt.ScaleX();
     scaley = fmt.ScaleY();
   }
+  // The metafile is framed at the size before the scale words apply, like
+  // the goal words: a frame already scaled would be scaled twice.
+  MMWidth = Round(fmt.SizeXmm() * 100 * 100 / std::max(scalex, 1));
+  MMHeight = Round(fmt.SizeYmm() * 100 * 100 / std::max(scaley, 1));
   std::string s = "{\\pict";
   Append(s, "\\picscalex", scalex);
   Append(s, "\\picscaley", scaley);

@@ -45,7 +45,8 @@ void WritePicture(TQvReportSettings& Report, TStream& Out, const TPicture& Pictu
 
 // The group's opening up to the picture data: size, scale, kind, border.
 // Calls OnImageFormat, adds the border colour to the output colour table,
-// and gives the metafile's physical size in 0.01 mm.
+// and gives the metafile's physical size in 0.01 mm: the picture's size
+// before the header's scale words apply.
 std::string BuildPictHeader(TQvReportSettings& Report, const TQvRecordedPicture& Recorded,
                             const TQvFieldFormat& Format, int32_t& MMWidth, int32_t& MMHeight);
 
