@@ -4,7 +4,6 @@
 // plain copy of the same number of bytes. Output goes to a stream that
 // counts and discards it.
 #include <benchmark/benchmark.h>
-
 #include <jpeglib.h>
 
 #include <cstring>
@@ -99,8 +98,8 @@ void BM_Catalogue(benchmark::State& state) {
     for (catalogue.First(); !catalogue.Eof(); catalogue.Next())
       writer.WriteFieldValue(field, format, u"\\par ");
   }
-  state.counters["pictures/s"] =
-      benchmark::Counter(static_cast<double>(kRecords), benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["pictures/s"] = benchmark::Counter(static_cast<double>(kRecords),
+                                                    benchmark::Counter::kIsIterationInvariantRate);
   state.SetBytesProcessed(out.Bytes());
   state.SetLabel(std::string(wmf ? "wmf" : "emf") + (binary ? " bin" : " hex"));
 }
