@@ -188,6 +188,16 @@ TEST_F(PictureReport, DataFormsHoldTheMetafile) {
   ASSERT_TRUE(half);
   EXPECT_EQ(U32(half->bytes, 32), 5292u);
   report.SetOnImageFormat(nullptr);
+  // On a screen of 120 pixels per inch the metafile draws 250 x 125 of its
+  // pixels; the picture keeps its size.
+  report.SetPixelsPerInch(120);
+  const std::optional<Pict> dense = FindPict(Run("|FIMG(pic)|"));
+  ASSERT_TRUE(dense);
+  EXPECT_EQ(dense->header, kHead + "\\picw3000\\pich1500\\emfblip\\picwgoal3000\\pichgoal1500");
+  EXPECT_EQ(U32(dense->bytes, 16), 249u);  // bounds, inclusive
+  EXPECT_EQ(U32(dense->bytes, 20), 124u);
+  EXPECT_EQ(U32(dense->bytes, 32), 5292u);
+  report.SetPixelsPerInch(96);
 
   const std::optional<Pict> wmf = FindPict(Run("|FIMG(pic)|", {qoGraphicsWmfCompatible}));
   ASSERT_TRUE(wmf);
