@@ -6,6 +6,7 @@
 #include "engine/expr/qvfunc.h"
 #include "engine/report/vudoro.h"
 #include "platform/memory_dataset.h"
+#include "platform/metafile_writer.h"
 #include "platform/picture.h"
 #include "platform/stream.h"
 #include "support/picture_samples.h"
@@ -222,6 +223,36 @@ TEST_F(PictureReport, EveryFormatBecomesAPicture) {
                 std::string::npos)
           << name << " " << p->header;
     }
+  }
+}
+
+// A metafile is kept as the records it holds, in its own form whatever
+// the variant; an enhanced one gets the frame of the size written.
+TEST_F(PictureReport, MetafilesStayMetafiles) {
+  TPicture bmp;
+  bmp.LoadFromStoredGraphic(test::MakeBmp(200, 100));
+  const TDib dib = bmp.DecodeDib();
+  const std::string emf = EnhMetafileFromDib(dib, 200, 100, 1000, 500, 96);  // framed 10 x 5 mm
+  const std::string wmf = WinMetafileFromDib(dib, 200, 100);
+  // Placeable header: a box of 2 x 1 inches at 1440 per inch.
+  std::string placeable("\xD7\xCD\xC6\x9A\0\0\0\0\0\0\x40\x0B\xA0\x05\xA0\x05\0\0\0\0\0\0", 22);
+  WriteFile(dir / "m.emf", emf);
+  WriteFile(dir / "m.wmf", placeable + wmf);
+  for (VUdOROOptions o : {VUdOROOptions{}, VUdOROOptions{qoGraphicsWmfCompatible}}) {
+    report.ClearVars();
+    report.CreateVar(u"e", Path("m.emf"));
+    report.CreateVar(u"w", Path("m.wmf"));
+    const std::string rtf = Run("|FIMG(e)||FIMG(w)|", o);
+    const std::optional<Pict> e = FindPict(rtf);
+    ASSERT_TRUE(e);
+    // 10 x 5 mm at 96 per inch is 38 x 19 pixels, of 0.2646 mm each.
+    EXPECT_EQ(e->header, kHead + "\\picw570\\pich285\\emfblip\\picwgoal570\\pichgoal285");
+    EXPECT_EQ(e->bytes.substr(40), emf.substr(40));
+    EXPECT_EQ(U32(e->bytes, 32), 1005u);
+    const std::optional<Pict> w = FindPict(rtf, rtf.find("{\\pict") + 1);
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->header, kHead + "\\picw5080\\pich2540\\wmetafile8\\picwgoal2880\\pichgoal1440");
+    EXPECT_EQ(w->bytes, wmf);
   }
 }
 
