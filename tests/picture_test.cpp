@@ -141,5 +141,29 @@ TEST(Picture, BrokenPicturesRaiseAndNeverCrash) {
   }
 }
 
+// Damaged pictures (bytes changed anywhere, ends cut) either decode or
+// raise EInvalidGraphic; under the sanitizers this also shows that no
+// decoder reads outside its input.
+TEST(Picture, DamagedPicturesDecodeOrRaise) {
+  std::vector<Sample> samples = Samples(37, 21);
+  samples.push_back({"ico", test::MakeIcon(16), TGraphicKind::gkIcon});
+  uint32_t seed = 12345;
+  auto next = [&seed] { return seed = seed * 1103515245 + 12345, seed >> 8; };
+  for (const Sample& s : samples) {
+    for (int round = 0; round < 150; ++round) {
+      std::string bytes = s.bytes;
+      for (int n = 1 + next() % 4; n > 0; --n)
+        bytes[next() % bytes.size()] = static_cast<char>(next());
+      if (round % 3 == 0) bytes.resize(next() % bytes.size());
+      try {
+        TPicture p;
+        p.LoadFromBytes(bytes, s.kind);
+        if (!p.Empty()) p.DecodeDib();
+      } catch (const EInvalidGraphic&) {
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace rtfreport
