@@ -11,7 +11,8 @@
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")"
 
-# Debian packages the build and the tests need (LibreOffice's writer and
+# Debian packages the build and the tests need (the JPEG, PNG and GIF
+# libraries pictures are decoded with; LibreOffice's writer and
 # poppler-utils for the interop test, which reads our reports back as PDF;
 # the PostgreSQL server for the tests of that source, which start one of
 # their own; clang-format for the format check).
@@ -19,6 +20,7 @@ PACKAGES=(
   build-essential cmake pkg-config
   libicu-dev libsimdjson-dev
   libsqlite3-dev libpq-dev mdbtools-dev postgresql
+  libjpeg-dev libpng-dev libgif-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libreoffice-writer-nogui poppler-utils
   clang-format

@@ -97,6 +97,7 @@ void ApplySettings(VUdORO& report, const CliOptions& o) {
   else
     report.SetLang(o.locale ? LocaleLanguageId(*o.locale) : DefaultLanguageId());
   if (o.charset) report.SetCharset(static_cast<uint8_t>(*o.charset));
+  if (o.pixelsPerInch) report.SetPixelsPerInch(*o.pixelsPerInch);
   if (o.unicode) report.SetUnicodeByDefault(true);
   VUdOROOptions options = report.Options();
   for (const OptionArg& opt : o.options) {

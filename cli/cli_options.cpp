@@ -39,6 +39,8 @@ const char kUsage[] =
     "  --codepage N            code page of template and output: 874, 932, 936, 949,\n"
     "                          950 or 1250-1258 (default: the one the template\n"
     "                          declares, else 1252)\n"
+    "  --ppi N                 the screen resolution pictures are measured against,\n"
+    "                          in pixels per inch, 1 to 2400 (default 96)\n"
     "  --locale NAME           locale of numbers and dates, e.g. en_US, de_DE\n"
     "                          (default: the environment's)\n"
     "  --open                  open the report with the desktop's application\n"
@@ -171,6 +173,8 @@ CliOptions ParseCommandLine(const std::vector<std::string>& args) {
       o.charset = ParseInt(arg, value(), 0, 255);
     } else if (arg == "--codepage") {
       o.codePage = ParseInt(arg, value(), 0, 65535);
+    } else if (arg == "--ppi") {
+      o.pixelsPerInch = ParseInt(arg, value(), 1, 2400);
     } else if (arg == "--unicode") {
       flag();
       o.unicode = true;

@@ -38,6 +38,7 @@ struct CliOptions {
   std::vector<OptionArg> options;
   std::optional<std::string> trueValue, falseValue;
   std::optional<int> lang, charset, codePage;
+  std::optional<int> pixelsPerInch;
   bool unicode = false;
   std::optional<std::string> locale;
   bool open = false;

@@ -35,6 +35,8 @@ RTFREPORT_EXCEPTION_CLASS(EStreamError, Exception);
 RTFREPORT_EXCEPTION_CLASS(EFOpenError, EStreamError);
 RTFREPORT_EXCEPTION_CLASS(EReadError, EStreamError);
 RTFREPORT_EXCEPTION_CLASS(EWriteError, EStreamError);
+// An object used as a kind it is not ("Invalid class typecast").
+RTFREPORT_EXCEPTION_CLASS(EInvalidCast, Exception);
 
 // What the exception being handled says, for a report's error message:
 // ours give their message; any other std::exception its kind and text

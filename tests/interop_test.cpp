@@ -3,18 +3,21 @@
 // pdftotext, and the text a reader would see is checked; every document of
 // the shared corpus without keywords must read in LibreOffice as the
 // original does; and a template made by LibreOffice itself must come back
-// whole. Skips, saying so, only when soffice is not installed (./dev.sh
-// test installs it) or ../shared is absent.
+// whole; pictures show at their size and hyperlinks stay links. Skips,
+// saying so, only when soffice is not installed (./dev.sh test installs it)
+// or ../shared is absent.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "engine/report/vudoro.h"
 #include "platform/memory_dataset.h"
 #include "platform/stream.h"
+#include "support/picture_samples.h"
 #include "support/test_support.h"
 
 namespace rtfreport {
@@ -259,6 +262,130 @@ TEST(Interop, ATemplateMadeByWriterComesBackWhole) {
   // No keyword is left and no character replaced.
   EXPECT_EQ(squeezed.find('\\'), std::string::npos) << text;
   EXPECT_EQ(squeezed.find('?'), std::string::npos) << text;
+}
+
+// --- Pictures and hyperlinks --------------------------------------------------------
+
+// One line of `pdfimages -list`: the pixel size and resolution of a picture
+// as placed, which give its printed size.
+struct PlacedImage {
+  int width = 0;
+  int height = 0;
+  double xppi = 0;
+  double yppi = 0;
+};
+
+std::vector<PlacedImage> ListImages(const fs::path& pdf, const fs::path& listing) {
+  std::vector<PlacedImage> images;
+  if (std::system(
+          ("pdfimages -list " + Quote(pdf.string()) + " >" + Quote(listing.string())).c_str()) != 0)
+    return images;
+  std::istringstream lines(test::ReadFile(listing));
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::istringstream f(line);
+    std::string page, num, type;
+    PlacedImage img;
+    if (!(f >> page >> num >> type >> img.width >> img.height) || type != "image") continue;
+    std::string skip;
+    for (int i = 0; i < 7; ++i) f >> skip;  // color comp bpc enc interp object id
+    f >> img.xppi >> img.yppi;
+    images.push_back(img);
+  }
+  return images;
+}
+
+// Every picture kind in both metafile forms, hex and binary, with and
+// without a handler halving it, shows in LibreOffice's PDF at the size the
+// format describes: pixels / 96 inches, or half that.
+TEST(Interop, PicturesShowAtTheSizeTheirFormatDescribes) {
+  if (!OnPath("soffice"))
+    GTEST_SKIP() << "soffice (LibreOffice) is not installed: interop not checked";
+  ASSERT_TRUE(OnPath("pdfimages")) << "pdfimages (poppler-utils) is missing";
+  test::ScratchDir dir;
+  struct Picture {
+    const char* file;
+    std::string bytes;
+    int w, h;
+  };
+  const Picture pictures[] = {{"p.jpg", test::MakeJpeg(120, 80), 120, 80},
+                              {"p.png", test::MakePng(200, 100), 200, 100},
+                              {"p.gif", test::MakeGif(90, 60), 90, 60},
+                              {"p.bmp", test::MakeBmp(160, 40), 160, 40}};
+  std::string body;
+  for (const Picture& p : pictures) {
+    test::WriteFile(dir / p.file, p.bytes);
+    body += "\\par \\\\FIMG(" + std::string(p.file).substr(2) + ")\\\\ ";
+  }
+  struct Variant {
+    std::string name;
+    VUdOROOptions options;
+    bool half;
+  };
+  std::vector<Variant> variants;
+  for (bool wmf : {false, true})
+    for (bool bin : {false, true})
+      for (bool half : {false, true}) {
+        VUdOROOptions o;
+        if (wmf) o.Include(qoGraphicsWmfCompatible);
+        if (bin) o.Include(qoGraphicsBinary);
+        variants.push_back(
+            {std::string(wmf ? "wmf" : "emf") + (bin ? "-bin" : "-hex") + (half ? "-half" : ""), o,
+             half});
+      }
+  std::string files;
+  for (const Variant& v : variants) {
+    VUdORO report;
+    report.SetOptions(v.options);
+    for (const Picture& p : pictures)
+      report.CreateVar(FromUtf8(std::string(p.file).substr(2)), FromUtf8((dir / p.file).string()));
+    if (v.half) report.SetOnImageFormat([](int32_t, TQvImageFormat& f) { f.SetScaleX(50); });
+    report.SetTemplateBuffer("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 Pictures" + body + "}");
+    TMemoryStream out;
+    report.ExecuteStream({}, out);
+    test::WriteFile(dir / (v.name + ".rtf"), out.Bytes());
+    files += " " + Quote((dir / (v.name + ".rtf")).string());
+  }
+  std::string log;
+  ASSERT_TRUE(Convert(dir, files, "pdf", dir.path(), log)) << log;
+  for (const Variant& v : variants) {
+    SCOPED_TRACE(v.name);
+    const std::vector<PlacedImage> images =
+        ListImages(dir / (v.name + ".pdf"), dir / (v.name + ".list"));
+    ASSERT_EQ(images.size(), std::size(pictures)) << log;
+    for (size_t i = 0; i < images.size(); ++i) {
+      const Picture& p = pictures[i];
+      const PlacedImage& img = images[i];
+      EXPECT_EQ(img.width, p.w) << p.file;
+      EXPECT_EQ(img.height, p.h) << p.file;
+      const double want = (v.half ? 0.5 : 1.0) / 96;  // inches per pixel
+      EXPECT_NEAR(img.width / img.xppi, p.w * want, p.w * want * 0.02) << p.file;
+      EXPECT_NEAR(img.height / img.yppi, p.h * want, p.h * want * 0.02) << p.file;
+    }
+  }
+}
+
+TEST(Interop, HyperlinksSurviveAsLinks) {
+  if (!OnPath("soffice"))
+    GTEST_SKIP() << "soffice (LibreOffice) is not installed: interop not checked";
+  test::ScratchDir dir;
+  VUdORO report;
+  report.SetLang(1033);
+  report.CreateVar(u"link", u"https://example.org/report?id=7|Our site");
+  report.SetTemplateBuffer(
+      "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 See \\\\FLNK(link)\\\\ for more.\\par}");
+  TMemoryStream out;
+  report.ExecuteStream({}, out);
+  test::WriteFile(dir / "link.rtf", out.Bytes());
+  std::string log;
+  ASSERT_TRUE(Convert(dir, " " + Quote((dir / "link.rtf").string()), "fodt", dir.path(), log))
+      << log;
+  const std::string odt = test::ReadFile(dir / "link.fodt");
+  const size_t link = odt.find("xlink:href=\"https://example.org/report?id=7\"");
+  ASSERT_NE(link, std::string::npos) << odt.substr(odt.find("<office:body"), 2000);
+  const size_t end = odt.find("</text:a>", link);
+  ASSERT_NE(end, std::string::npos);
+  EXPECT_NE(odt.substr(link, end - link).find("Our site"), std::string::npos);
 }
 
 }  // namespace

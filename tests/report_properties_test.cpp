@@ -17,6 +17,7 @@ TEST(StoredForm, PropertiesAndVarDataTypesRoundTrip) {
   report.SetTrueValue(u"Yes");
   report.SetLang(1033);
   report.SetCharset(238);
+  report.SetPixelsPerInch(120);
   report.SetDisableControls(false);
   VUdOROOptions options = report.Options();
   options.Include(qoClearMissedFields);
@@ -49,6 +50,7 @@ TEST(StoredForm, PropertiesAndVarDataTypesRoundTrip) {
   EXPECT_EQ(copy.TrueValue(), u"Yes");
   EXPECT_EQ(copy.Lang(), 1033);
   EXPECT_EQ(copy.Charset(), 238);
+  EXPECT_EQ(copy.PixelsPerInch(), 120);
   EXPECT_FALSE(copy.DisableControls());
   EXPECT_EQ(copy.Options(), options);
   ASSERT_EQ(copy.VarList().Count(), 5);

@@ -13,6 +13,7 @@
 #include "platform/dataset.h"
 #include "platform/locale_settings.h"
 #include "platform/memory_dataset.h"
+#include "platform/picture.h"
 #include "platform/stream.h"
 #include "support/test_support.h"
 
@@ -253,10 +254,13 @@ TEST_F(UdfCallTest, ResultKinds) {
   EXPECT_EQ(ToUtf8(report.VarByName(u"v").AsString()), "changed");
   EXPECT_THROW_MSG(Eval("Odd()"), EIllegalFunctionUse,
                    "Result type defined in functionOdd is not supported");
-  // Pictures need the picture output's factory; without one the call is
-  // refused the same way.
-  EXPECT_THROW_MSG(Eval("Pic()"), EIllegalFunctionUse,
-                   "Result type defined in functionPic is not supported");
+  // A picture function gets an empty picture to fill.
+  bool empty = false;
+  Eval("Pic()", [&](const TQvUDFArg& result) {
+    auto* const* picture = std::get_if<TPicture*>(&result);
+    empty = picture != nullptr && (*picture)->Empty();
+  });
+  EXPECT_TRUE(empty);
 }
 
 TEST_F(UdfCallTest, NamedArgumentsMustExistAndHandlerErrorsPassThrough) {

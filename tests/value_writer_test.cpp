@@ -153,9 +153,12 @@ TEST_F(ValueWriter, Booleans) {
 }
 
 TEST_F(ValueWriter, PicturesLinksAndFragmentsAreHandedOver) {
-  // Until the picture and hyperlink writers exist: the value as text.
-  EXPECT_EQ(Value(u"img{1}.png", Parsed(u"FIMG(f, 3)")), "img\\{1\\}.png\\b0 ");
-  EXPECT_EQ(Value(u"http://x/{a}", Parsed(u"FLNK(u)")), "http://x/\\{a\\}\\b0 ");
+  // A picture file that is not there is named instead; the trailing RTF
+  // follows the picture or the hyperlink.
+  EXPECT_EQ(Value(u"img{1}.png", Parsed(u"FIMG(f, 3)")), "#Can't load file img\\{1\\}.png\\b0 ");
+  EXPECT_EQ(Value(u"http://x/{a}", Parsed(u"FLNK(u)")),
+            "{\\field{\\*\\fldinst {\\lang1033 HYPERLINK \"http://x/\\{a\\}\" }}"
+            "{\\fldrslt \\lang1033 http://x/\\{a\\}}}\\b0 ");
   // A fragment is RTF already: its bytes in the output code page, merged
   // (its last paragraph mark blanked); a character the page lacks becomes
   // a \u escape.
@@ -335,12 +338,14 @@ TEST_F(FieldWriter, WritingFields) {
   EXPECT_EQ(Field(u"s", Fmt(fmtNOFORMAT)), "\\lang1033 \\{x\\}\\b0 ");
   EXPECT_EQ(Field(u"n", Parsed(u"FFIX(x,1)")), "\\lang1033 2.5\\b0 ");
   EXPECT_EQ(Field(u"b", Fmt(fmtNOFORMAT)), "\\lang1033 False\\b0 ");
-  EXPECT_EQ(Field(u"s", Parsed(u"FLNK(x)")), "\\{x\\}\\b0 ");
+  EXPECT_EQ(Field(u"s", Parsed(u"FLNK(x)")),
+            "{\\field{\\*\\fldinst {\\lang1033 HYPERLINK \"\\{x\\}\" }}"
+            "{\\fldrslt \\lang1033 \\{x\\}}}\\b0 ");
   EXPECT_EQ(Field(u"m", Parsed(u"FRTF(x)")), "{\\i memo}\\b0 ");
-  // Pictures: a graphic field is one even without FIMG; until the picture
-  // writer exists, only the trailing RTF is written.
+  // Pictures: a graphic field is one even without FIMG (a null one writes
+  // only the trailing RTF); a text field is no picture field.
   EXPECT_EQ(Field(u"g", Fmt(fmtNOFORMAT)), "\\b0 ");
-  EXPECT_EQ(Field(u"s", Parsed(u"FIMG(x)")), "\\b0 ");
+  EXPECT_THROW_MSG(Field(u"s", Parsed(u"FIMG(x)")), EInvalidCast, "Invalid class typecast");
   EXPECT_THROW_MSG(Field(u"s", Fmt(-1)), EIllegalFunctionUse, "Unknown format function -1");
 }
 

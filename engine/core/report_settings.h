@@ -25,6 +25,7 @@ class TQvCommandStream;
 class TStringList;
 class TQvVarList;
 class TQvUDFList;  // user-defined functions: known only by pointer here
+class TQvImageFormat;
 
 class TQvReportSettings {
  public:
@@ -86,6 +87,18 @@ class TQvReportSettings {
   virtual int32_t AliasIndex(std::u16string_view Alias) const = 0;
   virtual int32_t DataSetCount() const = 0;
   virtual TDataSet* DataSetAt(int32_t Index) const = 0;
+
+  // --- Pictures -----------------------------------------------------------------
+  // The screen resolution pictures are measured against (96 unless set).
+  virtual int32_t PixelsPerInch() const = 0;
+  // The number of colours in the palette picture borders pick from.
+  virtual uint16_t ColorCount() const = 0;
+  // The output colour table's number for palette colour `ColorIndex`
+  // (below ColorCount), which is added to the table when missing.
+  virtual int32_t UsePaletteColor(uint16_t ColorIndex) = 0;
+  // Lets the application adjust a picture's format (OnImageFormat), when it
+  // asked to.
+  virtual void ImageFormat(int32_t FormatIndex, TQvImageFormat& Format) = 0;
 
   // --- The template being compiled or run ---------------------------------------
   // Its command stream, whose string pool also holds what format functions

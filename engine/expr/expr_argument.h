@@ -25,7 +25,7 @@ namespace rtfreport {
 class TQvReportVariable;
 class TField;
 class TDataSet;
-class TPicture;  // the platform's picture; defined with the picture output
+class TPicture;  // platform/picture.h
 class TMemoryStream;
 
 // A field together with the dataset whose current record it reads, so that

@@ -9,6 +9,7 @@
 #include "engine/expr/copy_to_variable.h"
 #include "engine/expr/keyword_codes.h"
 #include "engine/expr/qvfunc.h"
+#include "platform/picture.h"
 #include "platform/stream.h"
 #include "platform/ustring.h"
 
@@ -166,13 +167,12 @@ TQvUDFArg TQvExprEvaluator::CreateResultHolder(int32_t FunctionId) {
       return std::monostate{};
     case udfrTQvReportVariable:
       return NewLocalVariable();
-    case udfrTPicture:
-      if (FPictureFactory) {
-        std::shared_ptr<TPicture> picture = FPictureFactory();
-        FTemporaries.push_back(picture);
-        return picture.get();
-      }
-      break;  // no pictures without a factory: refused like an unknown kind
+    case udfrTPicture: {
+      std::shared_ptr<TPicture> picture =
+          FPictureFactory ? FPictureFactory() : std::make_shared<TPicture>();
+      FTemporaries.push_back(picture);
+      return picture.get();
+    }
     case udfrTMemoryStream: {
       auto stream = std::make_shared<TMemoryStream>();
       FTemporaries.push_back(stream);

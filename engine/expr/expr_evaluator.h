@@ -54,7 +54,7 @@ class TQvExprEvaluator {
 
   // --- The steps of applying a call ----------------------------------------
   // The result object a call of FunctionId needs: nothing (result type 0),
-  // a local variable (1), a picture (2, through the picture factory), a
+  // a local variable (1), an empty picture (2), a
   // memory stream (3). EIllegalFunctionUse for any other result type.
   TQvUDFArg CreateResultHolder(int32_t FunctionId);
   // SUM, CTN, CTS whose third argument is the variable NORESET: that
@@ -82,7 +82,8 @@ class TQvExprEvaluator {
   // Whether accumulators are reset now: no block is current, or the current
   // block is on its first pass. Unset: always.
   void SetFirstPassQuery(std::function<bool()> Query) { FFirstPass = std::move(Query); }
-  // Makes the empty picture a picture-returning function fills.
+  // Makes the empty picture a picture-returning function fills (an empty
+  // TPicture unless set).
   void SetPictureFactory(std::function<std::shared_ptr<TPicture>()> Factory) {
     FPictureFactory = std::move(Factory);
   }

@@ -3,12 +3,8 @@
 // output, which must allow seeking back within what was written (the
 // fragment merge overwrites its last paragraph mark in place).
 //
-// Until the picture and hyperlink renderers exist those entry points do the
-// safe minimum, so a template that uses FIMG or FLNK still gives a readable
-// report:
-//   WriteImageFile  - the file name as escaped text, then the trailing RTF
-//   WriteImageBlob  - only the trailing RTF (as for an empty picture)
-//   WriteHyperlink  - the link text as escaped text, then the trailing RTF
+// Pictures are written by image_writer.cpp and picture_writer.*, hyperlinks
+// by hyperlink_writer.cpp, fragments by the merge (qvstream.*).
 #pragma once
 
 #include <string_view>
@@ -22,16 +18,21 @@ class TStream;
 class TQvReportSettings;
 
 // FIMG on a value given as text: `FileName` names a picture file. Writes the
-// picture (Format.ImgFmt goes to OnImageFormat), then `Trailing`.
+// picture (Format.ImgFmt goes to OnImageFormat), then `Trailing`. A file
+// that cannot be loaded is replaced by the escaped text "#Can't load file "
+// + FileName.
 void WriteImageFile(TQvReportSettings& Report, TStream& Out, std::u16string_view FileName,
                     const TQvFieldFormat& Format, std::u16string_view Trailing);
 
 // FIMG on a dataset field, and every graphic field: the field is a picture
-// blob. Writes the picture, then `Trailing`.
+// blob. Writes the picture, then `Trailing`; a null blob or one of 20 bytes
+// or less only `Trailing`. EInvalidCast "Invalid class typecast" for a
+// field that is not a blob, EInvalidGraphic for a blob that is no picture.
 void WriteImageBlob(TQvReportSettings& Report, TStream& Out, TField& Field,
                     const TQvFieldFormat& Format, std::u16string_view Trailing);
 
-// FLNK: `Text` becomes a hyperlink field; writes `Trailing` itself.
+// FLNK: `Text`, "address|text" or "address", becomes a hyperlink field;
+// writes `Trailing` itself.
 void WriteHyperlink(TQvReportSettings& Report, TStream& Out, std::u16string_view Text,
                     std::u16string_view Trailing);
 

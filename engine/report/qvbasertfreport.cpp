@@ -99,6 +99,13 @@ void TQvBaseRTFReport::EndHeaderTables() {
   FTables.reset();
 }
 
+int32_t TQvBaseRTFReport::UsePaletteColor(uint16_t ColorIndex) {
+  if (!FTables) throw EIOError(u"No report run in progress");
+  const TQvColorArray& palette = ReportPalette();
+  const TQvColor& color = palette[ColorIndex < palette.size() ? ColorIndex : 0];
+  return FTables->RTFColor().UseColor(ColorEntry(color));
+}
+
 namespace {
 
 // The insertion points that write a table.

@@ -47,7 +47,14 @@ class TQvBaseRTFReport : public TQvBaseReport {
 
   // The report's 16-colour palette (image borders pick from it by index).
   const TQvColorArray& ColorTable() const { return ReportPalette(); }
-  uint16_t ColorCount() const { return static_cast<uint16_t>(ReportPalette().size()); }
+  uint16_t ColorCount() const override { return static_cast<uint16_t>(ReportPalette().size()); }
+  // The output colour table's number for a palette colour, added when
+  // missing; the run's header tables must exist (EIOError otherwise).
+  int32_t UsePaletteColor(uint16_t ColorIndex) override;
+  // The screen resolution pictures are measured against: 96 pixels per inch
+  // unless set. Values below 1 are taken as 96.
+  int32_t PixelsPerInch() const override { return FPixelsPerInch; }
+  void SetPixelsPerInch(int32_t value) { FPixelsPerInch = value >= 1 ? value : 96; }
   // The header tables of the template being run, as the reader lifted them
   // (and the rendering may extend them); null between runs.
   TQvFontStringList* RTFFont() const override { return FTables ? &FTables->RTFFont() : nullptr; }
@@ -94,6 +101,7 @@ class TQvBaseRTFReport : public TQvBaseReport {
   uint8_t FCharset = 1;
   uint16_t FLang = 0;
   VUdOROOptions FOptions = DefaultReportOptions;
+  int32_t FPixelsPerInch = 96;
 
  private:
   std::unique_ptr<TQvHeaderTables> FTables;

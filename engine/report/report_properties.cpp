@@ -45,6 +45,10 @@ void VUdORO::DefineProperties(TFiler& Filer) {
   TQvBaseReport::DefineProperties(Filer);
   Filer.Property(u"Charset", this, &VUdORO::Charset, &VUdORO::SetCharset, uint8_t{1});
   Filer.Property(u"Lang", this, &VUdORO::Lang, &VUdORO::SetLang, uint16_t{0});
+  // Beside the published ones: the screen resolution pictures are measured
+  // against, for systems whose screen is not the standard one.
+  Filer.Property(u"PixelsPerInch", this, &VUdORO::PixelsPerInch, &VUdORO::SetPixelsPerInch,
+                 int32_t{96});
   TIdentTable optionNames;
   for (int i = 0; i < VUdOROOptionCount; ++i)
     optionNames.emplace_back(VUdOROOptionName(static_cast<VUdOROOption>(i)));

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/image_format.h"
 #include "engine/expr/expr_argument.h"
 #include "engine/report/qvbasertfreport.h"
 #include "engine/template/missing_name.h"
@@ -20,6 +21,11 @@
 namespace rtfreport {
 
 using arrdataset = std::vector<TDataSet*>;
+
+// Called for every picture before its header is written, with the format
+// number of its keyword (FIMG's second argument, 0 without one, 18 for a
+// picture a function returns without FIMG) and its format to adjust in place.
+using TQvOnImageFormat = std::function<void(int32_t FormatIndex, TQvImageFormat& ImageFormat)>;
 
 class TQvTemplateReader;
 class TQvCompiler;
@@ -74,6 +80,13 @@ class VUdORO : public TQvBaseRTFReport {
   // When a scan ends, or is left out under noeof.
   const TQvScanEvent& OnScanEof() const { return FOnScanEof; }
   void SetOnScanEof(TQvScanEvent fn) { FOnScanEof = std::move(fn); }
+
+  // --- Pictures ---
+  const TQvOnImageFormat& OnImageFormat() const { return FOnImageFormat; }
+  void SetOnImageFormat(TQvOnImageFormat fn) { FOnImageFormat = std::move(fn); }
+  void ImageFormat(int32_t FormatIndex, TQvImageFormat& Format) override {
+    if (FOnImageFormat) FOnImageFormat(FormatIndex, Format);
+  }
 
   // The block list of the run in progress (null between runs) and the value
   // of the last evaluated condition.
@@ -141,6 +154,7 @@ class VUdORO : public TQvBaseRTFReport {
   TQvScanEvent FOnScanBefore;
   TQvScanEvent FOnScanRecord;
   TQvScanEvent FOnScanEof;
+  TQvOnImageFormat FOnImageFormat;
   std::unique_ptr<TQvScans> FScs;
   bool FManageResult = false;
   // The run's passes, while it runs.

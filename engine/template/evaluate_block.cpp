@@ -7,7 +7,9 @@
 #include <algorithm>
 
 #include "engine/expr/builtin_table.h"
+#include "engine/render/picture_writer.h"
 #include "engine/template/execute_pass.h"
+#include "platform/picture.h"
 #include "platform/stream.h"
 
 namespace rtfreport {
@@ -151,6 +153,13 @@ void TQvExecutor::PrintResult(const TQvExprStartCommand& Head, int32_t LastId,
         FValueWriter.WriteFormattedValue(var->AsString(), Head.Content.fmt, Head.Content.sout);
       else
         WriteOut(Head.Content.sout);
+      break;
+    case udfrTPicture:
+      // Without a format function the picture reaches OnImageFormat with
+      // the precision slot's default, 18.
+      if (TPicture* const* picture = std::get_if<TPicture*>(&Result))
+        WritePicture(FSettings, *FOut, **picture, Head.Content.fmt);
+      WriteOut(Head.Content.sout);
       break;
     case udfrTMemoryStream:
       if (TMemoryStream* const* stream = std::get_if<TMemoryStream*>(&Result)) {

@@ -1,0 +1,66 @@
+// FIMG: pictures from files named by a value, and from picture fields.
+#include <string>
+
+#include "engine/core/report_settings.h"
+#include "engine/render/picture_writer.h"
+#include "engine/render/render_handover.h"
+#include "engine/render/txt2rtf.h"
+#include "platform/dataset.h"
+#include "platform/picture.h"
+#include "platform/stream.h"
+
+namespace rtfreport {
+
+namespace {
+
+void WriteTrailing(TQvReportSettings& report, TStream& out, std::u16string_view trailing,
+                   std::string bytes = {}) {
+  report.CodePage().EncodeAppend(trailing, bytes);
+  out.WriteBytes(bytes);
+}
+
+// A stored graphic shorter than this holds no picture.
+constexpr int64_t kMinPictureBlob = 21;
+
+}  // namespace
+
+// A file that does not load or decode is named in the report instead; the
+// run goes on. Errors of OnImageFormat are not the file's and pass on.
+void WriteImageFile(TQvReportSettings& Report, TStream& Out, std::u16string_view FileName,
+                    const TQvFieldFormat& Format, std::u16string_view Trailing) {
+  TPicture picture;
+  TQvRecordedPicture recorded;
+  try {
+    picture.LoadFromFile(std::u16string(FileName));
+    if (!picture.Empty()) recorded = RecordPicture(Report, picture);
+  } catch (const std::exception&) {
+    WriteTrailing(Report, Out, Trailing,
+                  txt2rtf(Report, u"#Can't load file " + std::u16string(FileName)));
+    return;
+  }
+  if (!picture.Empty()) WriteRecordedPicture(Report, Out, recorded, Format);
+  WriteTrailing(Report, Out, Trailing);
+}
+
+// The first bytes tell a JPEG ("JFIF") and a GIF ("GIF8") from a stored
+// graphic, which is read by its signature. A blob that is not a picture
+// ends the run with the loader's error.
+void WriteImageBlob(TQvReportSettings& Report, TStream& Out, TField& Field,
+                    const TQvFieldFormat& Format, std::u16string_view Trailing) {
+  if (!Field.IsBlob()) throw EInvalidCast(u"Invalid class typecast");
+  if (!Field.IsNull() && Field.BlobSize() >= kMinPictureBlob) {
+    std::string bytes = Field.AsBytes();
+    const std::string_view head = std::string_view(bytes).substr(0, 20);
+    TPicture picture;
+    if (head.find("GIF8") != std::string_view::npos)
+      picture.LoadFromBytes(std::move(bytes), TGraphicKind::gkGif);
+    else if (head.find("JFIF") != std::string_view::npos)
+      picture.LoadFromBytes(std::move(bytes), TGraphicKind::gkJpeg);
+    else
+      picture.LoadFromStoredGraphic(std::move(bytes));
+    WritePicture(Report, Out, picture, Format);
+  }
+  WriteTrailing(Report, Out, Trailing);
+}
+
+}  // namespace rtfreport
