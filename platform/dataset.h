@@ -76,7 +76,9 @@ class TField {
   virtual bool IsNull() const = 0;
   virtual std::u16string AsString() const;
   // The text of AsString written with `Settings` in place of the dataset's
-  // own: a report prints numbers and dates the way it formats them.
+  // own: a report prints numbers and dates the way it formats them. A field
+  // that overrides AsString (one that hands another field's value on, say)
+  // overrides this too.
   virtual std::u16string AsStringIn(const TFormatSettings& Settings) const;
   // The same text without a copy where the field stores text (valid while
   // the dataset is not changed); otherwise a view into a buffer of the field

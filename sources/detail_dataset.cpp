@@ -43,6 +43,9 @@ class TDetailDataSet::TDetailField : public TField {
 
   bool IsNull() const override { return Target().IsNull(); }
   std::u16string AsString() const override { return Target().AsString(); }
+  std::u16string AsStringIn(const TFormatSettings& settings) const override {
+    return Target().AsStringIn(settings);
+  }
   std::u16string_view AsStringView() const override { return Target().AsStringView(); }
   int64_t AsInteger() const override { return Target().AsInteger(); }
   double AsFloat() const override { return Target().AsFloat(); }
