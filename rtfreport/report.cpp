@@ -1,15 +1,14 @@
-#include "rtfreport/rtfreport.h"
-
 #include <cmath>
 #include <ostream>
 
 #include "engine/expr/qvfunc.h"
 #include "engine/report/vudoro.h"
-#include "platform/date_time.h"
 #include "platform/dataset.h"
+#include "platform/date_time.h"
 #include "platform/locale_settings.h"
 #include "platform/stream.h"
 #include "platform/ustring.h"
+#include "rtfreport/rtfreport.h"
 #include "sources/data_source.h"
 
 namespace rtfreport::front {
@@ -145,8 +144,8 @@ Report& Report::Locale(const std::string& Name) {
 
 Report& Report::AddData(const std::string& Name, const std::string& Source) {
   FImpl->Guard([&] {
-    FImpl->Owned.push_back(OpenDataSource(Source, FromUtf8(Name), FImpl->Engine.FormatSettings(),
-                                          FImpl->DataSets));
+    FImpl->Owned.push_back(
+        OpenDataSource(Source, FromUtf8(Name), FImpl->Engine.FormatSettings(), FImpl->DataSets));
     FImpl->DataSets.push_back(FImpl->Owned.back().get());
   });
   return *this;
@@ -192,8 +191,8 @@ Report& Report::DefineErased(const std::string& Name, Erased Fn) {
     udf.SetArgMinCount(static_cast<uint16_t>(Fn.Arity));
     udf.SetArgMaxCount(static_cast<uint16_t>(Fn.Arity));
     udf.SetResultType(udfrTQvReportVariable);
-    udf.SetOnCalculate([call = std::move(Fn.Call)](TObject*, const TQvUDFArgs& Args,
-                                                   int32_t Count, TQvUDFArg Result) {
+    udf.SetOnCalculate([call = std::move(Fn.Call)](TObject*, const TQvUDFArgs& Args, int32_t Count,
+                                                   TQvUDFArg Result) {
       std::vector<Value> values;
       values.reserve(static_cast<size_t>(Count));
       for (int32_t i = 0; i < Count; ++i) values.push_back(ArgumentValue(Args[i]));

@@ -36,9 +36,10 @@ class FrontDoor : public ::testing::Test {
 };
 
 TEST_F(FrontDoor, DataVariablesAndTypedFunctions) {
-  Report report = Report::FromBytes(
-      kHead + "\\\\title\\\\:\\\\SCAN(P)\\\\ \\\\P.Name\\\\=\\\\NEXTYEAR(P.Age)\\\\"
-              "\\\\ENDSCAN\\\\ \\\\GREET(title, flag, day)\\\\}");
+  Report report =
+      Report::FromBytes(kHead +
+                        "\\\\title\\\\:\\\\SCAN(P)\\\\ \\\\P.Name\\\\=\\\\NEXTYEAR(P.Age)\\\\"
+                        "\\\\ENDSCAN\\\\ \\\\GREET(title, flag, day)\\\\}");
   report.AddData("P", csv)
       .Set("title", "Leute")
       .Set("flag", true)
@@ -95,7 +96,8 @@ TEST_F(FrontDoor, RenderToAFileKeepsTheOldReportOnFailure) {
 // gives.
 TEST_F(FrontDoor, ReportsOnFourThreadsMatchOneThread) {
   const std::string tpl =
-      kHead + "\\\\SCAN(P)\\\\\\\\P.Name\\\\ \\\\FFIX(SQUARE(P.Age),1)\\\\ \\\\ENDSCAN\\\\\\\\n\\\\}";
+      kHead +
+      "\\\\SCAN(P)\\\\\\\\P.Name\\\\ \\\\FFIX(SQUARE(P.Age),1)\\\\ \\\\ENDSCAN\\\\\\\\n\\\\}";
   auto render = [&](int n) {
     Report report = Report::FromBytes(tpl);
     report.AddData("P", csv).Set("n", n).Define("SQUARE", [](double x) { return x * x; });

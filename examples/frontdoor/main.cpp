@@ -13,7 +13,8 @@ int main(int argc, char** argv) {
   }
   try {
     rtfreport::front::Report report(argv[1]);
-    report.Locale("en_US")  // numbers as in the US, whatever the machine's locale
+    report
+        .Locale("en_US")  // numbers as in the US, whatever the machine's locale
         .AddData("Customers", argv[2])
         .Set("title", "Customer balances")
         .Define("TAX", [](double amount) { return amount * 1.2; });
