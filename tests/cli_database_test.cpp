@@ -151,6 +151,24 @@ TEST(CliDatabase, InvoiceFromAccessAndFromItsSqliteCopyMatch) {
   EXPECT_EQ(report(copy.string(), "sqlite.doc"), fromAccess);
 }
 
+// The employee list of examples/: the photos Access keeps in OLE wrappers
+// print as pictures, one per employee.
+TEST(CliDatabase, EmployeePhotosFromAccessPrintAsPictures) {
+  RTFREPORT_REQUIRE_SHARED();
+  test::ScratchDir dir;
+  const std::string mdb = (test::SharedDir() / "data" / "NWind.mdb").string();
+  const std::string tpl = std::string(RTFREPORT_SOURCE_DIR) + "/examples/employees/employees.rtf";
+  Result r = RunTool({"-d", "Employees=" + mdb + "?table=Employees", "-o",
+                      (dir / "employees.doc").string(), tpl});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string doc = test::ReadFile(dir / "employees.doc");
+  size_t pictures = 0;
+  for (size_t at = 0; (at = doc.find("{\\pict", at)) != std::string::npos; ++at) ++pictures;
+  EXPECT_EQ(pictures, 9u);
+  EXPECT_EQ(doc.find("Can't load"), std::string::npos);
+  EXPECT_NE(doc.find("Davolio"), std::string::npos);
+}
+
 TEST(CliDatabase, SourceErrorsExitWithTwoAndShowNoPassword) {
   test::ScratchDir dir;
   test::WriteFile(dir / "t.rtf", kInvoice);
