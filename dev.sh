@@ -2,6 +2,7 @@
 # The project's two commands (and a few for CI and developers):
 #   ./dev.sh demo       install what is missing, build, make the quick-start report
 #   ./dev.sh test       install what is missing, build, run every test
+#   ./dev.sh quickstart install what is missing, build and start the quick-start window
 #   ./dev.sh sanitize   the same tests in an ASan+UBSan build of its own (build-asan/),
 #                       with the invariant checks (assert) on; then the thread
 #                       tests under ThreadSanitizer (build-tsan/)
@@ -15,7 +16,9 @@ cd "$(dirname "${BASH_SOURCE[0]}")"
 # libraries pictures are decoded with; LibreOffice's writer and
 # poppler-utils for the interop test, which reads our reports back as PDF;
 # the PostgreSQL server for the tests of that source, which start one of
-# their own; clang-format for the format check).
+# their own; clang-format for the format check; Qt 6 Widgets for the
+# quick-start window, sqlite3 for its bundled sample database, Xvfb for
+# its screenshot).
 PACKAGES=(
   build-essential cmake pkg-config
   libicu-dev libsimdjson-dev
@@ -24,6 +27,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libreoffice-writer-nogui poppler-utils
   clang-format
+  qt6-base-dev libgl-dev sqlite3 xvfb xauth
 )
 
 log() { printf '==> %s\n' "$*" >&2; }
@@ -83,17 +87,39 @@ format_check() {
   fi
 }
 
+# The bundled sample database, built from examples/quickstart/customers.sql.
+SAMPLE_DB=build/examples/quickstart/customers.db
+
 demo() {
   local out=out/DE_VIV_Quick_Start.doc
   mkdir -p out
-  log "making the quick-start report from examples/quickstart/"
+  log "making the quick-start report from the bundled sample"
   # \u escapes for letters such as the n with acute accent that code page
   # 1252 lacks; values marked as US English, as the quick-start window does.
   ./build/cli/rtfreport --unicode --lang 1033 \
-    -d Customers=examples/quickstart/customers.csv \
-    -v database_name=customers.csv \
+    -d "Customers=$SAMPLE_DB?table=Customers" \
+    -v database_name=customers.db \
     -o "$out" examples/quickstart/QuickStart_template.rtf
   echo "$(pwd)/$out"
+}
+
+# Starts the window in out/quickstart/, where its report is written: with
+# NWind.mdb there (linked from ../shared/data/ when that exists) it connects
+# without asking, otherwise it connects to the bundled sample.
+quickstart() {
+  local dir=out/quickstart
+  mkdir -p "$dir"
+  cp examples/quickstart/QuickStart_template.rtf "$dir/"
+  local args=()
+  if [ -f ../shared/data/NWind.mdb ]; then
+    ln -sf "$(cd ../shared/data && pwd)/NWind.mdb" "$dir/NWind.mdb"
+  else
+    rm -f "$dir/NWind.mdb"
+    args=(--database "$(pwd)/$SAMPLE_DB")
+  fi
+  log "starting the quick-start window in $dir/"
+  cd "$dir"
+  exec ../../build/app/rtfreport-quickstart "${args[@]}"
 }
 
 cmd=${1:-}
@@ -101,8 +127,13 @@ case "$cmd" in
   demo)
     ensure_packages "${PACKAGES[@]}"
     # The tool only: the tests and benchmarks take most of the build time.
-    build build -- rtfreport
+    build build -- rtfreport quickstart_sample
     demo
+    ;;
+  quickstart)
+    ensure_packages "${PACKAGES[@]}"
+    build build -- rtfreport-quickstart
+    quickstart
     ;;
   test)
     ensure_packages "${PACKAGES[@]}"
@@ -133,7 +164,7 @@ case "$cmd" in
     format_check
     ;;
   *)
-    echo "usage: ./dev.sh demo|test|sanitize|build|format|format-check" >&2
+    echo "usage: ./dev.sh demo|test|quickstart|sanitize|build|format|format-check" >&2
     exit 2
     ;;
 esac
