@@ -158,8 +158,8 @@ TEST(CliDatabase, EmployeePhotosFromAccessPrintAsPictures) {
   test::ScratchDir dir;
   const std::string mdb = (test::SharedDir() / "data" / "NWind.mdb").string();
   const std::string tpl = std::string(RTFREPORT_SOURCE_DIR) + "/examples/employees/employees.rtf";
-  Result r = RunTool({"-d", "Employees=" + mdb + "?table=Employees", "-o",
-                      (dir / "employees.doc").string(), tpl});
+  Result r = RunTool(
+      {"-d", "Employees=" + mdb + "?table=Employees", "-o", (dir / "employees.doc").string(), tpl});
   ASSERT_EQ(r.status, 0) << r.err;
   const std::string doc = test::ReadFile(dir / "employees.doc");
   size_t pictures = 0;
