@@ -641,9 +641,13 @@ std::u16string TQvTemplateReader::AbsorbKeywordParagraph() {
   return {};
 }
 
-// No visible text between the last boundary and the keyword.
+// No visible text between the last boundary and the keyword. The stretch
+// only grows while the boundary stays, so once it held text every later
+// keyword of the paragraph has text before it too: remembering that keeps a
+// paragraph of many block keywords from being read again for each.
 bool TQvTemplateReader::AloneSinceBoundary() {
   if (FLastBoundaryPnt < 0 || FLastBoundaryPnt >= FKwdPnt) return true;
+  if (FTextSinceBoundary == FLastBoundaryPnt) return false;
   const TSkipState skip = SaveSkipState();
   Fpnt = FLastBoundaryPnt;
   std::u16string before, text, codes;
@@ -654,6 +658,7 @@ bool TQvTemplateReader::AloneSinceBoundary() {
   }
   CleanKeyword(before, text, codes);
   RestoreSkipState(skip);
+  if (!text.empty()) FTextSinceBoundary = FLastBoundaryPnt;
   return text.empty();
 }
 

@@ -199,6 +199,8 @@ class TQvTemplateReader {
   int32_t Fpnt = 1;
   int32_t FKwdPnt = -1;
   int32_t FLastBoundaryPnt = -1;
+  // The boundary after which visible text was found (-1 for none).
+  int32_t FTextSinceBoundary = -1;
   int32_t FTemplateCharset = -1;
   bool FInTable = false;
   bool FTableRowOpen = false;
