@@ -68,6 +68,7 @@ function(rtfreport_install)
       FILES_MATCHING PATTERN "*.h")
   endforeach()
   install(TARGETS rtfreport RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(FILES ${PROJECT_SOURCE_DIR}/docs/rtfreport.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
   # --- CMake package ---
   install(EXPORT rtfreportTargets NAMESPACE rtfreport:: DESTINATION ${cmakedir})

@@ -53,6 +53,7 @@ while IFS= read -r included; do
   [ -f "$include_root/$included" ] || fail "an installed header includes $included, which is not installed"
 done < <(grep -rhoE '^#include "[^"]+"' "$include_root" | sed -E 's/^#include "(.*)"$/\1/' | sort -u)
 
+[ -f "$prefix/share/man/man1/rtfreport.1" ] || fail "the man page is not installed"
 out=$("$prefix/bin/rtfreport" --help 2>&1) || fail "rtfreport --help failed: $out"
 grep -q '^usage: rtfreport' <<<"$out" || fail "rtfreport --help printed: $out"
 
