@@ -13,6 +13,8 @@
 # copied into the repository), then every repetition runs, in turn,
 #   rtfreport   whole process: typed CSV loaded, template compiled, run, written
 #   jinja2      bench/compare/render_jinja.py: JSON loaded, template compiled, rendered, written
+#   jinja2lean  ../shared/bench/peers/jinja2_rtf.py: the same report written lean with
+#               Jinja2 (one translate table, the total summed once), read from there
 #   handlebars  bench/compare/render_handlebars.js: the same with node (it
 #               renders into one string, as its API does, so sizes near a
 #               million customers can exceed node's longest string)
@@ -76,7 +78,7 @@ have_time=0
 [ -x /usr/bin/time ] && have_time=1
 
 # --- Measuring ------------------------------------------------------------------
-tools=(rtfreport jinja2 handlebars cat)
+tools=(rtfreport jinja2 jinja2lean handlebars cat)
 
 # command_for TOOL N OUT: sets cmd (the command line) and stdout (where its
 # standard output goes) for one run of TOOL on N customers writing OUT.
@@ -87,6 +89,7 @@ command_for() {
     rtfreport) cmd=("$rtfreport" --locale en_US --true Yes --false No -d "C=$data.typed.csv"
                     -o "$3" "$shared/customers.rtf") ;;
     jinja2) cmd=("$python" "$here/render_jinja.py" "$data.json" "$3") ;;
+    jinja2lean) cmd=("$python" "$shared/peers/jinja2_rtf.py" "$data.json" "$3") ;;
     handlebars) cmd=(node "$here/render_handlebars.js" "$data.json" "$3") ;;
     cat) cmd=(cat "$work/out/rtfreport_$2.rtf"); stdout=$3 ;;
   esac
@@ -111,7 +114,7 @@ timed() {
 
 check_same() {
   local n=$1 ref=$work/out/rtfreport_$1.rtf t
-  for t in jinja2 handlebars; do
+  for t in jinja2 jinja2lean handlebars; do
     if cmp -s "$ref" "$work/out/${t}_$n.rtf"; then
       log "$t wrote the same bytes as rtfreport ($(stat -c %s "$ref") bytes)"
     else
@@ -158,7 +161,7 @@ for n in "${sizes[@]}"; do
       printf "%-11s %9s %13s %9s %12s  %s\n", "tool", "median s", "customers/s", "peak MB", "vs rtfreport", "runs (s)"
       for (i = 1; i <= NR; i++)
         printf "%-11s %9.3f %13.0f %9.1f %11.2fx  %s\n", tool[i], med[i], n / med[i], peak[i] / 1024, med[i] / med[1], runs[i]
-      printf "rtfreport: %.1fx faster than jinja2, %.1fx faster than handlebars, %.1fx the time of cat\n", med[2] / med[1], med[3] / med[1], med[1] / med[4]
+      printf "rtfreport: %.1fx faster than jinja2, %.1fx faster than lean jinja2, %.1fx faster than handlebars, %.1fx the time of cat\n", med[2] / med[1], med[3] / med[1], med[4] / med[1], med[1] / med[5]
     }'
   unset times peaks
 done
