@@ -86,7 +86,9 @@ command_for() {
   local data=$work/data/customers_$2
   stdout=/dev/null
   case $1 in
-    rtfreport) cmd=("$rtfreport" --locale en_US --true Yes --false No -d "C=$data.typed.csv"
+    # --lang 0: the peers mark their values with \lang0, as the tool did
+    # before its values took the locale's language.
+    rtfreport) cmd=("$rtfreport" --locale en_US --lang 0 --true Yes --false No -d "C=$data.typed.csv"
                     -o "$3" "$shared/customers.rtf") ;;
     jinja2) cmd=("$python" "$here/render_jinja.py" "$data.json" "$3") ;;
     jinja2lean) cmd=("$python" "$shared/peers/jinja2_rtf.py" "$data.json" "$3") ;;
