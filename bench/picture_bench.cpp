@@ -4,7 +4,6 @@
 // plain copy of the same number of bytes. Output goes to a stream that
 // counts and discards it.
 #include <benchmark/benchmark.h>
-#include <jpeglib.h>
 
 #include <cstring>
 #include <vector>
@@ -15,6 +14,7 @@
 #include "engine/report/vudoro.h"
 #include "platform/memory_dataset.h"
 #include "platform/stream.h"
+#include "support/picture_samples.h"
 
 namespace rtfreport {
 namespace {
@@ -49,29 +49,7 @@ std::string Photo() {
       p[1] = static_cast<uint8_t>(y * 255 / h);
       p[2] = static_cast<uint8_t>((x * y) % 251);
     }
-  jpeg_compress_struct c;
-  jpeg_error_mgr err;
-  c.err = jpeg_std_error(&err);
-  jpeg_create_compress(&c);
-  unsigned char* buffer = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&c, &buffer, &size);
-  c.image_width = w;
-  c.image_height = h;
-  c.input_components = 3;
-  c.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&c);
-  jpeg_set_quality(&c, 85, TRUE);
-  jpeg_start_compress(&c, TRUE);
-  while (c.next_scanline < c.image_height) {
-    JSAMPROW row = &px[static_cast<size_t>(c.next_scanline) * w * 3];
-    jpeg_write_scanlines(&c, &row, 1);
-  }
-  jpeg_finish_compress(&c);
-  jpeg_destroy_compress(&c);
-  std::string out(reinterpret_cast<char*>(buffer), size);
-  free(buffer);
-  return out;
+  return test::EncodeJpeg(px, w, h, 85);
 }
 
 constexpr int kRecords = 1000;

@@ -56,6 +56,16 @@ TEST_F(FrontDoor, DataVariablesAndTypedFunctions) {
   EXPECT_EQ(Body(stream.str()).substr(0, 2), "5:") << stream.str();
 }
 
+// Numbers handed to a text parameter keep every digit, and a text handed to
+// a number parameter reads with "." whatever the C locale.
+TEST_F(FrontDoor, ArgumentsConvertWithoutLoss) {
+  Report report = Report::FromBytes(kHead + "\\\\SHOW(x)\\\\ \\\\TWICE('2.25')\\\\}");
+  report.Set("x", 0.1234567)
+      .Define("SHOW", [](std::string text) { return "<" + text + ">"; })
+      .Define("TWICE", [](double n) { return 2 * n; });
+  EXPECT_EQ(Body(report.Render()), "<0.1234567> 4.5");
+}
+
 TEST_F(FrontDoor, ErrorsCarryTheEngineClassAndThePlace) {
   Report report = Report::FromBytes(kHead + "one\\par two \\\\P.Age/0\\\\}");
   report.AddData("P", csv);

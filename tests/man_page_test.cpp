@@ -45,8 +45,7 @@ TEST(ManPage, DescribesEveryOptionOfTheHelp) {
   const std::string page = ManPage();
   for (const std::string& o : options) {
     // As an option heading: ".BI -o", ".B --unicode".
-    const std::regex heading("\\n\\.BI? " + o +
-                             "[ \\n]");
+    const std::regex heading("\\n\\.BI? " + o + "[ \\n]");
     EXPECT_TRUE(std::regex_search(page, heading)) << o << " is not described in the man page";
   }
 }

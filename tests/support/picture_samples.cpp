@@ -100,7 +100,8 @@ std::string MakePng(int32_t w, int32_t h, bool alpha) {
   return out;
 }
 
-std::string MakeJpeg(int32_t w, int32_t h, bool jfif) {
+std::string EncodeJpeg(const std::vector<uint8_t>& Rgb, int32_t w, int32_t h, int Quality,
+                       bool jfif) {
   jpeg_compress_struct c;
   jpeg_error_mgr err;
   c.err = jpeg_std_error(&err);
@@ -113,12 +114,11 @@ std::string MakeJpeg(int32_t w, int32_t h, bool jfif) {
   c.input_components = 3;
   c.in_color_space = JCS_RGB;
   jpeg_set_defaults(&c);
-  jpeg_set_quality(&c, 90, TRUE);
+  jpeg_set_quality(&c, Quality, TRUE);
   c.write_JFIF_header = jfif ? TRUE : FALSE;
   jpeg_start_compress(&c, TRUE);
-  std::vector<uint8_t> px = Rgb(w, h);
   while (c.next_scanline < c.image_height) {
-    JSAMPROW row = &px[static_cast<size_t>(c.next_scanline) * w * 3];
+    JSAMPROW row = const_cast<JSAMPROW>(&Rgb[static_cast<size_t>(c.next_scanline) * w * 3]);
     jpeg_write_scanlines(&c, &row, 1);
   }
   jpeg_finish_compress(&c);
@@ -126,6 +126,10 @@ std::string MakeJpeg(int32_t w, int32_t h, bool jfif) {
   std::string out(reinterpret_cast<char*>(buffer), size);
   free(buffer);
   return out;
+}
+
+std::string MakeJpeg(int32_t w, int32_t h, bool jfif) {
+  return EncodeJpeg(Rgb(w, h), w, h, 90, jfif);
 }
 
 namespace {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace rtfreport::test {
 
@@ -14,6 +15,10 @@ std::string MakeBmp(int32_t w, int32_t h);
 std::string MakePng(int32_t w, int32_t h, bool alpha = false);
 // Baseline; with `jfif` false, without the JFIF marker (as cameras write).
 std::string MakeJpeg(int32_t w, int32_t h, bool jfif = true);
+// The JPEG of `Rgb`, w x h pixels of three bytes each, row by row from the
+// top, at `Quality` (1 to 100).
+std::string EncodeJpeg(const std::vector<uint8_t>& Rgb, int32_t w, int32_t h, int Quality,
+                       bool jfif = true);
 // A 4-colour palette picture.
 std::string MakeGif(int32_t w, int32_t h);
 // A one-image icon holding a 32-bit DIB.

@@ -1,3 +1,6 @@
+#include "rtfreport/rtfreport.h"
+
+#include <charconv>
 #include <cmath>
 #include <ostream>
 
@@ -8,7 +11,6 @@
 #include "platform/locale_settings.h"
 #include "platform/stream.h"
 #include "platform/ustring.h"
-#include "rtfreport/rtfreport.h"
 #include "sources/data_source.h"
 
 namespace rtfreport::front {
@@ -239,12 +241,12 @@ double Report::As<double>(const Value& V) {
   if (const bool* b = std::get_if<bool>(&V)) return *b ? 1 : 0;
   if (std::holds_alternative<std::monostate>(V)) return 0;
   if (const std::string* s = std::get_if<std::string>(&V)) {
-    try {
-      size_t used = 0;
-      const double n = std::stod(*s, &used);
-      if (used == s->size()) return n;
-    } catch (const std::exception&) {
-    }
+    // "." as the decimal separator whatever the C locale (a Qt program sets
+    // the user's), and the whole text or nothing.
+    double n = 0;
+    const char* end = s->data() + s->size();
+    const auto [at, error] = std::from_chars(s->data(), end, n);
+    if (error == std::errc() && at == end) return n;
     throw Error("EConvertError", "'" + *s + "' is not a valid floating point value");
   }
   return static_cast<double>(ToDateTime(std::get<Date>(V)));
@@ -259,13 +261,10 @@ template <>
 std::string Report::As<std::string>(const Value& V) {
   if (const std::string* s = std::get_if<std::string>(&V)) return *s;
   if (const double* n = std::get_if<double>(&V)) {
-    std::string text = std::to_string(*n);
-    // The shortest form: no trailing zeros after the point.
-    if (text.find('.') != std::string::npos) {
-      while (text.back() == '0') text.pop_back();
-      if (text.back() == '.') text.pop_back();
-    }
-    return text;
+    // The shortest text that reads back as the same number.
+    char text[32];
+    const auto [end, error] = std::to_chars(text, text + sizeof text, *n);
+    return error == std::errc() ? std::string(text, end) : std::string();
   }
   if (const bool* b = std::get_if<bool>(&V)) return *b ? "True" : "False";
   if (const Date* d = std::get_if<Date>(&V)) {
