@@ -2,16 +2,14 @@
 
 #include <algorithm>
 
+#include "platform/ascii_case.h"
+
 namespace rtfreport {
 
 namespace {
 
 bool IsLower(char16_t c) {
   return c >= u'a' && c <= u'z';
-}
-
-bool IsDigit(char16_t c) {
-  return c >= u'0' && c <= u'9';
 }
 
 // The number after the control word `Word` ("f", "fcharset") in `Entry`,
@@ -26,9 +24,9 @@ int32_t WordNumber(const Text& Entry, std::u16string_view Word) {
     bool same = letters == Word.size();
     for (size_t k = 0; same && k < letters; ++k)
       same = static_cast<char16_t>(Entry[i + 1 + k]) == Word[k];
-    if (!same || end >= Entry.size() || !IsDigit(static_cast<char16_t>(Entry[end]))) continue;
+    if (!same || end >= Entry.size() || !IsAsciiDigit(static_cast<char16_t>(Entry[end]))) continue;
     int32_t n = 0;
-    while (end < Entry.size() && IsDigit(static_cast<char16_t>(Entry[end])) && n < 1000000)
+    while (end < Entry.size() && IsAsciiDigit(static_cast<char16_t>(Entry[end])) && n < 1000000)
       n = n * 10 + (Entry[end++] - u'0');
     return n;
   }
@@ -58,7 +56,7 @@ bool SelectsAnyFont(std::string_view Template, size_t From, const std::vector<in
   for (size_t at = Template.find("\\f", From); at != std::string_view::npos;
        at = Template.find("\\f", at + 2)) {
     size_t end = at + 2;
-    if (end >= Template.size() || !IsDigit(static_cast<char16_t>(Template[end]))) continue;
+    if (end >= Template.size() || !IsAsciiDigit(static_cast<char16_t>(Template[end]))) continue;
     // "\\f1" is a typed backslash before text, not a font.
     if (at > 0 && Template[at - 1] == '\\') {
       size_t run = 0;
@@ -66,7 +64,8 @@ bool SelectsAnyFont(std::string_view Template, size_t From, const std::vector<in
       if (run % 2 == 1) continue;
     }
     int32_t n = 0;
-    while (end < Template.size() && IsDigit(static_cast<char16_t>(Template[end])) && n < 1000000)
+    while (end < Template.size() && IsAsciiDigit(static_cast<char16_t>(Template[end])) &&
+           n < 1000000)
       n = n * 10 + (Template[end++] - '0');
     if (std::find(Fonts.begin(), Fonts.end(), n) != Fonts.end()) return true;
   }
