@@ -72,9 +72,14 @@ bool TQvExecutor::AppendRecordBraces(TQvCommandCursor& Cursor, int32_t Id, std::
   return true;
 }
 
-void TQvExecutor::ComputeBalances(TQvScanInfo& Info, int32_t StartOffset, bool IsScan) {
-  Info.SetEmptyBalance(EmptyBalanceOf(StartOffset, IsScan));
-  if (IsScan) Info.SetFullBalance(FullBalanceOf(Info));
+const std::u16string& TQvExecutor::EmptyBalance(TQvScanInfo& Info, bool IsScan) {
+  if (!Info.HasEmptyBalance()) Info.SetEmptyBalance(EmptyBalanceOf(Info.BalanceStart(), IsScan));
+  return Info.EmptyBalance();
+}
+
+int32_t TQvExecutor::FullBalance(TQvScanInfo& Info) {
+  if (!Info.HasFullBalance()) Info.SetFullBalance(FullBalanceOf(Info));
+  return Info.FullBalance();
 }
 
 // Everything from the block's start command up to its own end command.

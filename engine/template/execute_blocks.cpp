@@ -22,10 +22,7 @@ void TQvExecutor::StartScan() {
   TQvScanInfo* info = FScs.CurrentScanInfo();
   if (info == nullptr) return;
   info->SetFirstPass(true);
-  if (!info->Balance()) {
-    ComputeBalances(*info, start, true);
-    info->SetBalance(true);
-  }
+  if (info->BalanceStart() < 0) info->SetBalanceStart(start);
   FireScanEvent(FEvents.Before);
   if (!info->NoEof() || FScs.NotEof())
     EnterScanRecord(*info, cmd);
@@ -79,7 +76,7 @@ bool TQvExecutor::WalkToBlockEnd(bool Scan, TQvBlockCommand& Cmd) {
 void TQvExecutor::LeaveScanOut(TQvScanInfo& Info) {
   TQvBlockCommand cmd;
   if (!WalkToBlockEnd(true, cmd)) return;
-  WriteOut(Info.EmptyBalance());
+  WriteOut(EmptyBalance(Info, true));
   WriteOut(cmd.KeywordCodes);
   WriteOut(cmd.TrailingCodes);
   FireScanEvent(FEvents.Eof);
@@ -113,7 +110,7 @@ void TQvExecutor::EndRepetition() {
 // Another record: close (or reopen) what one repetition leaves open, then
 // go on after the entry command.
 void TQvExecutor::RepeatScan(TQvScanInfo& Info) {
-  const int32_t balance = Info.FullBalance();
+  const int32_t balance = FullBalance(Info);
   for (int32_t i = balance; i < 0; ++i) WriteOut(u"{");
   for (int32_t i = 0; i < balance; ++i) WriteOut(u"}");
   FCm.JumpTo(Info.EntryCmPosition());
@@ -137,11 +134,7 @@ void TQvExecutor::StartBranch() {
   TQvScanInfo* info = FScs.CurrentScanInfo();
   if (info == nullptr) return;
   info->SetFirstPass(inherit);
-  if (!info->Balance()) {
-    ComputeBalances(*info, start, false);
-    info->SetFullBalance(0);
-    info->SetBalance(true);
-  }
+  if (info->BalanceStart() < 0) info->SetBalanceStart(start);
   const bool r = FManageResult;
   info->SetScanManageResult(r);
   if (r == cmd.ElsePart) {
@@ -155,7 +148,7 @@ void TQvExecutor::StartBranch() {
 void TQvExecutor::LeaveBranchOut(TQvScanInfo& Info) {
   TQvBlockCommand cmd;
   if (!WalkToBlockEnd(false, cmd)) return;
-  WriteOut(Info.EmptyBalance());
+  WriteOut(EmptyBalance(Info, false));
   WriteOut(cmd.KeywordCodes);
   WriteOut(cmd.TrailingCodes);
   Info.SetIsCompleted(true);

@@ -112,9 +112,10 @@ class TQvExecutor {
   void FireScanEvent(const TQvScanEvent& Event);
 
   // --- Braces (brace_balance.cpp) ---
-  // EmptyBalance and, for scans, FullBalance of the block whose start
-  // command begins at StartOffset.
-  void ComputeBalances(TQvScanInfo& Info, int32_t StartOffset, bool IsScan);
+  // The block's EmptyBalance and, for scans, FullBalance, measured the first
+  // time they are asked for.
+  const std::u16string& EmptyBalance(TQvScanInfo& Info, bool IsScan);
+  int32_t FullBalance(TQvScanInfo& Info);
   std::u16string EmptyBalanceOf(int32_t StartOffset, bool IsScan);
   int32_t FullBalanceOf(const TQvScanInfo& Info);
   void SkipNestedScan(TQvCommandCursor& Cursor, std::u16string& Braces);

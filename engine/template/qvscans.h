@@ -61,12 +61,25 @@ class TQvScanInfo {
   int32_t QvLngId() const { return FqvlngId; }
   bool FirstPass() const { return FFirstPass; }
   void SetFirstPass(bool v) { FFirstPass = v; }
-  bool Balance() const { return FBalance; }
-  void SetBalance(bool v) { FBalance = v; }
+  // Where the block's start command begins in the command stream, -1 before
+  // the block first starts. Its balances are measured from there once, when
+  // first needed: a block that is never left out (or a scan that never
+  // repeats) never walks its body for them, so blocks nested deeply inside
+  // each other do not walk the same commands again and again.
+  int32_t BalanceStart() const { return FBalanceStart; }
+  void SetBalanceStart(int32_t v) { FBalanceStart = v; }
+  bool HasFullBalance() const { return FHasFullBalance; }
   int32_t FullBalance() const { return FFullBalance; }
-  void SetFullBalance(int32_t v) { FFullBalance = v; }
+  void SetFullBalance(int32_t v) {
+    FFullBalance = v;
+    FHasFullBalance = true;
+  }
+  bool HasEmptyBalance() const { return FHasEmptyBalance; }
   const std::u16string& EmptyBalance() const { return FEmptyBalanceS; }
-  void SetEmptyBalance(std::u16string v) { FEmptyBalanceS = std::move(v); }
+  void SetEmptyBalance(std::u16string v) {
+    FEmptyBalanceS = std::move(v);
+    FHasEmptyBalance = true;
+  }
   VUdORO* OwnerReport() const { return FOwnerReport; }
   int32_t Number() const { return FNumber; }
   int32_t ScanLevel() const { return FLevel; }
@@ -107,8 +120,10 @@ class TQvScanInfo {
   bool FIsWhile;
   std::u16string FWhileString;
   bool FScanManageResult = false;
-  bool FBalance = false;
+  int32_t FBalanceStart = -1;
+  bool FHasFullBalance = false;
   int32_t FFullBalance = 0;
+  bool FHasEmptyBalance = false;
   std::u16string FEmptyBalanceS;
   int32_t FqvlngId;
 };
