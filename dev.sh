@@ -4,8 +4,8 @@
 #   ./dev.sh test       install what is missing, build, run every test
 #   ./dev.sh quickstart install what is missing, build and start the quick-start window
 #   ./dev.sh sanitize   the same tests in an ASan+UBSan build of its own (build-asan/),
-#                       with the invariant checks (assert) on; then the thread
-#                       tests under ThreadSanitizer (build-tsan/)
+#                       with the invariant checks (assert) on; then the tests
+#                       that start threads under ThreadSanitizer (build-tsan/)
 #   ./dev.sh build      install and build only
 #   ./dev.sh format     format every tracked .cpp/.h file with clang-format
 #   ./dev.sh format-check  fail when a tracked .cpp/.h file is not formatted (CI)
@@ -144,12 +144,17 @@ case "$cmd" in
     ensure_packages "${PACKAGES[@]}"
     build build-asan -DRTFREPORT_SANITIZE=ON -DRTFREPORT_CHECKED=ON -DRTFREPORT_BENCH=OFF
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 run_tests build-asan
-    # The thread tests again under ThreadSanitizer, in a build of their own.
-    build build-tsan -DRTFREPORT_TSAN=ON -DRTFREPORT_BENCH=OFF -- threads_test front_door_test
+    # The tests that start threads again under ThreadSanitizer, in a build of
+    # their own: reports on several threads, the file stream's background
+    # writer and the CSV loader that reads a file in two halves.
+    build build-tsan -DRTFREPORT_TSAN=ON -DRTFREPORT_BENCH=OFF -- \
+      threads_test front_door_test stream_test csv_source_test
     log "running the thread tests in build-tsan/"
-    TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 build-tsan/tests/threads_test
-    TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 build-tsan/tests/front_door_test \
-      --gtest_filter='*Thread*'
+    export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
+    build-tsan/tests/threads_test
+    build-tsan/tests/front_door_test --gtest_filter='*Thread*'
+    build-tsan/tests/stream_test --gtest_filter='FileStream.*'
+    build-tsan/tests/csv_source_test --gtest_filter='CsvSourceInTwoHalves.*'
     ;;
   build)
     ensure_packages "${PACKAGES[@]}"

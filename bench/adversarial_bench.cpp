@@ -1,16 +1,16 @@
-// Keywords are typed between backslashes, which RTF writes as "\\\\" (the
-// word processor escapes them). Templates written to make a careless engine slow: each is a whole run
+// Templates written to make a careless engine slow: each is a whole run
 // (compile, execute, write) on a template made here, reported as time per MB
 // of template. Work that grows faster than the template shows as a time per
 // MB that climbs with the size argument; every shape runs at two sizes for
-// that reason.
+// that reason. Keywords are typed between backslashes, which the word
+// processor writes as "\\" in RTF.
 //   nested IFs        one paragraph of N blocks each inside the last, all
 //                     taken, or the outermost left out, or each nested in
 //                     the ELSE part of a block whose first part is left out
 //   keywords          one paragraph of N keywords
 //   keyword-free line one line of N bytes of prose without a paragraph mark
 //   unclosed braces   N "{" that never close, with text between them
-//   large template    paragraphs with a keyword each, N bytes in all
+//   large template    paragraphs with three keywords each, N bytes in all
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -64,7 +64,8 @@ std::string UnclosedBraces(int64_t n) {
 std::string LargeTemplate(int64_t bytes) {
   std::string rtf = kHead;
   const std::string paragraph =
-      "\\pard Dear customer, {\\b order} \\\\\"4711\"\\\\ of \\\\\"2010-05-12\"\\\\ is confirmed at "
+      "\\pard Dear customer, {\\b order} \\\\\"4711\"\\\\ of \\\\\"2010-05-12\"\\\\ is confirmed "
+      "at "
       "\\\\12.5*4\\\\ \\{EUR\\} as agreed.\\par\n";
   while (static_cast<int64_t>(rtf.size()) < bytes) rtf += paragraph;
   return rtf + "}\n";
@@ -83,19 +84,27 @@ void RunWhole(benchmark::State& state, const std::string& rtf) {
       mb, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-void BM_NestedIfsTaken(benchmark::State& state) { RunWhole(state, NestedIfs(state.range(0), false)); }
+void BM_NestedIfsTaken(benchmark::State& state) {
+  RunWhole(state, NestedIfs(state.range(0), false));
+}
 void BM_NestedIfsLeftOut(benchmark::State& state) {
   RunWhole(state, NestedIfs(state.range(0), true));
 }
-void BM_NestedElses(benchmark::State& state) { RunWhole(state, NestedElses(state.range(0))); }
+void BM_NestedElses(benchmark::State& state) {
+  RunWhole(state, NestedElses(state.range(0)));
+}
 void BM_KeywordsInOneParagraph(benchmark::State& state) {
   RunWhole(state, ManyKeywords(state.range(0)));
 }
 void BM_KeywordFreeLine(benchmark::State& state) {
   RunWhole(state, KeywordFreeLine(state.range(0)));
 }
-void BM_UnclosedBraces(benchmark::State& state) { RunWhole(state, UnclosedBraces(state.range(0))); }
-void BM_LargeTemplate(benchmark::State& state) { RunWhole(state, LargeTemplate(state.range(0))); }
+void BM_UnclosedBraces(benchmark::State& state) {
+  RunWhole(state, UnclosedBraces(state.range(0)));
+}
+void BM_LargeTemplate(benchmark::State& state) {
+  RunWhole(state, LargeTemplate(state.range(0)));
+}
 
 BENCHMARK(BM_NestedIfsTaken)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NestedIfsLeftOut)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);

@@ -29,9 +29,9 @@ int16_t BlockNumberToShort(int32_t BlockNumber) {
 
 // --- Stream management -------------------------------------------------------
 
-void TQvCommandStream::OpenCommandStream() {
+void TQvCommandStream::OpenCommandStream(size_t ExpectedBytes) {
   FBytes.clear();
-  FBytes.reserve(kInitialCapacity);
+  FBytes.reserve(std::max(kInitialCapacity, ExpectedBytes));
   FCmStrings.clear();
   FCmStringIndex.clear();
   FCmPos = 0;
@@ -92,6 +92,10 @@ void TQvCommandStream::WriteCommandTrailer() {
   // Every writer must have written exactly the payload its header declared.
   assert(Size() - FCmPos == CmHeaderSize + FPendingPayload);
   AppendInt32(FCmPos);
+  // Offsets into the stream are 32-bit; a template whose commands would not
+  // fit stops here rather than wrapping them around.
+  if (FBytes.size() > static_cast<size_t>(INT32_MAX))
+    throw Exception(u"Template too large: its compiled commands exceed 2 GB");
   FLastRecordStart = FCmPos;
   FCmPos = Size();
 }

@@ -31,7 +31,11 @@ class TQvCommandStream {
   TQvCommandStream& operator=(const TQvCommandStream&) = delete;
 
   // --- Stream management ---------------------------------------------------
-  void OpenCommandStream();   // empty stream and pool, ready to write
+  // Empty stream and pool, ready to write. `ExpectedBytes` is a guess at
+  // the stream's final size: room for it is set aside at once (only address
+  // space until written), so a large template is not copied into a larger
+  // buffer again and again as it compiles.
+  void OpenCommandStream(size_t ExpectedBytes = 0);
   void CloseCommandStream();  // frees the bytes and the pool
   bool IsOpen() const { return FOpen; }
 

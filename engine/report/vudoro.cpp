@@ -191,7 +191,9 @@ void VUdORO::LoadAndCheckTemplate() {
 }
 
 void VUdORO::CompilePass() {
-  FCm.OpenCommandStream();
+  // A template dense with keywords compiles to about three and a half times
+  // its size; one that is mostly text to much less.
+  FCm.OpenCommandStream(TemplateBytes().size() * 4);
   FReader = std::make_unique<TQvTemplateReader>(*this, TemplateBytes(), FCm, HeaderTables());
   FReader->SetTemplateCharset(FTemplateCharset);
   FCompiler = std::make_unique<TQvCompiler>(*this, FCm, *FScs, FReader.get());
