@@ -155,9 +155,9 @@ class TReportText {
   // At the start of a group: whether it is one whose text is not shown,
   // writing "[picture]" for a picture.
   bool Destination() {
-    static const char* const kHidden[] = {"\\*",       "\\fonttbl", "\\colortbl", "\\stylesheet",
-                                          "\\info",    "\\fldinst", "\\pict",     "\\header",
-                                          "\\footer"};
+    static const char* const kHidden[] = {"\\*",          "\\fonttbl", "\\colortbl",
+                                          "\\stylesheet", "\\info",    "\\fldinst",
+                                          "\\pict",       "\\header",  "\\footer"};
     size_t at = FAt;
     while (at < FRtf.size() && (FRtf[at] == ' ' || FRtf[at] == '\n')) ++at;
     for (const char* word : kHidden) {
@@ -350,8 +350,9 @@ TEST(DocsExamples, EveryExampleGivesWhatTheDocumentSays) {
         << where << (got.Failed ? "fails: " : "does not fail: ") << got.Text;
     if (refreeze) {
       const std::vector<std::string> replacement = Lines(got.Text);
-      doc.Lines.erase(doc.Lines.begin() + static_cast<long>(it->Expected.First),
-                      doc.Lines.begin() + static_cast<long>(it->Expected.First + it->Expected.Count));
+      doc.Lines.erase(
+          doc.Lines.begin() + static_cast<long>(it->Expected.First),
+          doc.Lines.begin() + static_cast<long>(it->Expected.First + it->Expected.Count));
       doc.Lines.insert(doc.Lines.begin() + static_cast<long>(it->Expected.First),
                        replacement.begin(), replacement.end());
       continue;
