@@ -1,3 +1,8 @@
+// The code of docs/embedding.md is quoted from the programs under
+// examples/, which the install test builds and runs: each ```cpp block
+// names its file and region (the lines between two "// [region]" marks)
+// and must equal it, indentation taken off.
+//
 // The examples of docs/template-language.md are run: each ```template
 // block is made into a small RTF document, run through the engine against
 // the datasets and variables the document describes in its ```data and
@@ -387,6 +392,44 @@ TEST(DocsExamples, EveryFunctionHasAnExample) {
     EXPECT_NE(templates.find(name + "("), std::string::npos)
         << name << " is used by no example of docs/template-language.md";
   }
+}
+
+// The lines of `file` between the two "// [name]" marks, with the
+// indentation they share taken off.
+std::string Region(const fs::path& file, const std::string& name) {
+  const std::vector<std::string> lines = Lines(test::ReadFile(file));
+  std::vector<size_t> marks;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const size_t at = lines[i].find_first_not_of(' ');
+    if (at != std::string::npos && lines[i].substr(at) == "// [" + name + "]") marks.push_back(i);
+  }
+  EXPECT_EQ(marks.size(), 2u) << file << " marks the region " << name << " " << marks.size()
+                              << " times";
+  if (marks.size() != 2) return {};
+  size_t indent = std::string::npos;
+  for (size_t i = marks[0] + 1; i < marks[1]; ++i)
+    if (lines[i].find_first_not_of(' ') != std::string::npos)
+      indent = std::min(indent, lines[i].find_first_not_of(' '));
+  std::string text;
+  for (size_t i = marks[0] + 1; i < marks[1]; ++i)
+    text += (lines[i].size() > indent ? lines[i].substr(indent) : std::string()) + "\n";
+  return text;
+}
+
+TEST(DocsExamples, EmbeddingQuotesThePrograms) {
+  const fs::path doc = fs::path(RTFREPORT_SOURCE_DIR) / "docs" / "embedding.md";
+  int quoted = 0;
+  for (const TFence& f : Fences(Lines(test::ReadFile(doc)))) {
+    if (f.Kind() != "cpp") continue;
+    const std::string file = f.Attr("file"), region = f.Attr("region");
+    ASSERT_FALSE(file.empty() || region.empty())
+        << "docs/embedding.md, line " << f.Line << ": a cpp block names no file and region";
+    EXPECT_EQ(f.Text, Region(fs::path(RTFREPORT_SOURCE_DIR) / file, region))
+        << "docs/embedding.md, line " << f.Line << ": the quote of " << file << " [" << region
+        << "] differs from the program";
+    ++quoted;
+  }
+  EXPECT_GE(quoted, 10);
 }
 
 }  // namespace

@@ -31,12 +31,29 @@ struct TExample {
 const TExample kExamples[] = {
     {"invoice",
      "invoice.doc",
-     {"Lantern Foods Ltd", "Alpine Provisions", "Maria-Theresien-Straße 7", "Invoice 2024031",
-      "Date: March 4, 2024", "Queso Cabrales 12 14.00 168.00", "Mozzarella di Giovanni 5 34.80 10 %",
-      "156.60", "Net 324.60", "Freight 12.50", "Tax 20 % 67.42", "Total $404.52",
-      "Paid with thanks.", "Invoice 2024032", "Pâté chinois", "Tarte au sucre 4 49.30", "187.34",
-      "Net 951.34", "Total $1,152.29", "Please pay $1,152.29 within 30 days.", "Invoice 2024033",
-      "Guaraná Fantástica 48 4.50 216.00", "Total $284.40"},
+     {"Lantern Foods Ltd",
+      "Alpine Provisions",
+      "Maria-Theresien-Straße 7",
+      "Invoice 2024031",
+      "Date: March 4, 2024",
+      "Queso Cabrales 12 14.00 168.00",
+      "Mozzarella di Giovanni 5 34.80 10 %",
+      "156.60",
+      "Net 324.60",
+      "Freight 12.50",
+      "Tax 20 % 67.42",
+      "Total $404.52",
+      "Paid with thanks.",
+      "Invoice 2024032",
+      "Pâté chinois",
+      "Tarte au sucre 4 49.30",
+      "187.34",
+      "Net 951.34",
+      "Total $1,152.29",
+      "Please pay $1,152.29 within 30 days.",
+      "Invoice 2024033",
+      "Guaraná Fantástica 48 4.50 216.00",
+      "Total $284.40"},
      3,
      0},
     {"letter",
@@ -61,8 +78,8 @@ const TExample kExamples[] = {
      {"Account notes", "Alpine Provisions", "Contact: Greta Huber",
       "Prefers delivery on Tuesdays; the loading bay closes at 4 pm.", "Brioche & Co.",
       "Contact: Élise Marchand", "Credit hold until the March invoice is paid.",
-      "Reference: BR-2024-117", "Bayview Grocers", "New shop opening in May:",
-      "Harbour Road 3, Cork", "End of notes."},
+      "Reference: BR-2024-117", "Bayview Grocers",
+      "New shop opening in May:", "Harbour Road 3, Cork", "End of notes."},
      1,
      0},
     {"employees",
@@ -156,10 +173,9 @@ TEST(Examples, EachReadmeCommandMakesAReportLibreOfficeReads) {
     const std::string q = test::Quote(pdf.string());
     const fs::path txt = dir / (e->Folder + ".txt"), info = dir / (e->Folder + ".info"),
                    images = dir / (e->Folder + ".images");
-    ASSERT_EQ(std::system(("pdftotext -layout -enc UTF-8 " + q + " " +
-                           test::Quote(txt.string()) + " && pdfinfo " + q + " >" +
-                           test::Quote(info.string()) + " && pdfimages -list " + q + " >" +
-                           test::Quote(images.string()))
+    ASSERT_EQ(std::system(("pdftotext -layout -enc UTF-8 " + q + " " + test::Quote(txt.string()) +
+                           " && pdfinfo " + q + " >" + test::Quote(info.string()) +
+                           " && pdfimages -list " + q + " >" + test::Quote(images.string()))
                               .c_str()),
               0);
     const std::string text = test::Squeeze(test::ReadFile(txt));
