@@ -292,13 +292,14 @@ TResult RunExample(const TFence& tpl, const TDocData& data, const test::ScratchD
     }
     report.Set(name, VariableValue(type, line.substr(eq + 1)));
   }
-  for (const std::string& option : {tpl.Attr("option")}) {
-    if (option.empty()) continue;
+  if (const std::string option = tpl.Attr("option"); !option.empty()) {
     const int bit = VUdOROOptionFromName(FromUtf8(option));
-    EXPECT_GE(bit, 0) << option;
-    VUdOROOptions options = engine.Options();
-    options.Include(static_cast<VUdOROOption>(bit));
-    engine.SetOptions(options);
+    EXPECT_GE(bit, 0) << "no option " << option;
+    if (bit >= 0) {
+      VUdOROOptions options = engine.Options();
+      options.Include(static_cast<VUdOROOption>(bit));
+      engine.SetOptions(options);
+    }
   }
   try {
     return {false, TReportText(report.Render()).Text()};
