@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Remakes the two pictures the README shows:
+# Remakes the quick-start pictures (the README and docs/development.md show them):
 #   docs/quickstart-window.png  the quick-start window connected to the
 #                               bundled sample (under Xvfb, no display needed)
 #   docs/quickstart-report.png  the first page of the demo report as

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the build tree into a fresh prefix and builds examples/embedding
-# against it twice, with the CMake package and with pkg-config; both
-# programs must write the report, and the installed tool must run.
+# against it, with the CMake package (every program of docs/embedding.md,
+# each run and its output checked) and with pkg-config (the first one); the
+# installed tool must run.
 #
 # usage: install_test.sh SOURCE_DIR BUILD_DIR CONFIG CMAKE CXX LIBDIR [FLAGS]
 #   LIBDIR  CMAKE_INSTALL_LIBDIR of the build, relative to the prefix
@@ -62,9 +63,43 @@ quiet "$cmake" -S "$example" -B "$work/cmake-build" -DCMAKE_BUILD_TYPE="$config"
   -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_CXX_FLAGS="$flags"
 grep -qx "rtfreport_DIR:PATH=$prefix/$libdir/cmake/rtfreport" "$work/cmake-build/CMakeCache.txt" ||
   fail "find_package(rtfreport) did not use $prefix"
-quiet "$cmake" --build "$work/cmake-build"
+quiet "$cmake" --build "$work/cmake-build" --parallel 2
 "$work/cmake-build/embedding_example" >"$work/cmake-report.rtf" || fail "the CMake-built example failed"
 check_report "$work/cmake-report.rtf"
+
+# The other programs of docs/embedding.md, each run and its output checked.
+run_example() {
+  local name=$1
+  shift
+  "$work/cmake-build/$name" "$@" >"$work/$name.out" 2>"$work/$name.err" ||
+    fail "$name failed: $(cat "$work/$name.err")"
+}
+expect() {
+  local name=$1 text=$2
+  grep -qF -- "$text" "$work/$name.out" "$work/$name.err" ||
+    fail "$name: '$text' not in its output:"$'\n'"$(cat "$work/$name.out" "$work/$name.err")"
+}
+run_example files_example "$src/examples/letter/letter.rtf" "$src/examples/letter/customers.csv" \
+  "$work/files.doc"
+grep -qF 'Dear \lang1033 Ms Huber,' "$work/files.doc" || fail "files_example wrote no letter"
+expect files_example 'the same report: yes'
+run_example own_dataset_example
+expect own_dataset_example 'Queso Cabrales: \lang0 21.00\par \lang0 Kalamata Olives: \lang0 7.45'
+run_example functions_example
+expect functions_example 'Gross: \lang0 120.00, at 7 %: \lang0 107.00'
+expect functions_example 'Rating: {\cf1 ***}'
+run_example events_example "$src/examples/catalogue/pictures/cheese.png"
+expect events_example '{\pict\picscalex50\picscaley50'
+expect events_example '\brdrs\brdrw30'
+expect events_example 'Owing: \lang0 Alpine Provisions; \lang0 Bayview Grocers; \par'
+expect events_example 'report finished'
+run_example errors_example
+expect errors_example 'EIllegalIFUse: Endif expected, but end of document found'
+expect errors_example 'where: paragraph 2: \IF(1 > 0)\your order has shipped.'
+run_example threads_example
+for region in '1: \lang0 55' '2: \lang0 110' '3: \lang0 165' '4: \lang0 220'; do
+  expect threads_example "Region \lang0 $region"
+done
 
 # With pkg-config, as the example's README shows it.
 export PKG_CONFIG_PATH=$prefix/$libdir/pkgconfig

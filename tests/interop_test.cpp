@@ -18,22 +18,17 @@
 #include "platform/memory_dataset.h"
 #include "platform/stream.h"
 #include "support/picture_samples.h"
+#include "support/soffice.h"
 #include "support/test_support.h"
 
 namespace rtfreport {
 namespace {
 
 namespace fs = std::filesystem;
-
-bool OnPath(const std::string& program) {
-  return std::system(("command -v " + program + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-std::string Quote(const std::string& text) {
-  std::string quoted = "'";
-  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
+using test::Convert;
+using test::OnPath;
+using test::Quote;
+using test::Squeeze;
 
 // What a reader must see in each report, in order.
 struct Case {
@@ -56,37 +51,6 @@ const Case kCases[] = {
      {"Dear Greta Huber", "well overdue", "2500.00", "Dear Élise Marchand", "small balance",
       "120.50", "Dear Thomas O'Leary", "is settled", "Anna Kowalska"}},
 };
-
-// The PDF's text with every run of white space made one space, so the
-// checks do not depend on the layout.
-std::string Squeeze(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    const bool blank = c == ' ' || c == '\n' || c == '\t' || c == '\f' || c == '\r';
-    if (blank) {
-      if (!out.empty() && out.back() != ' ') out += ' ';
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
-
-// Converts `files` (quoted, space-separated) with one soffice run into
-// `outdir`, to the format `to`; false, with the log in `log`, on failure.
-bool Convert(const test::ScratchDir& dir, const std::string& files, const std::string& to,
-             const fs::path& outdir, std::string& log) {
-  // A profile of its own, so runs never share or lock one; one soffice for
-  // all files, since starting it is what takes the time.
-  const std::string profile = "file://" + (dir / "profile").string();
-  const std::string convert = "timeout 300 soffice -env:UserInstallation=" + Quote(profile) +
-                              " --headless --norestore --convert-to " + Quote(to) + " --outdir " +
-                              Quote(outdir.string()) + files + " >" +
-                              Quote((dir / "soffice.log").string()) + " 2>&1";
-  const int status = std::system(convert.c_str());
-  log = convert + "\n" + test::ReadFile(dir / "soffice.log");
-  return status == 0;
-}
 
 TEST(Interop, LibreOfficeReadsGoldenReports) {
   if (!OnPath("soffice"))

@@ -10,6 +10,7 @@ using namespace rtfreport;
 
 int main(int argc, char** argv) {
   try {
+    // [memory]
     TMemoryDataSet customers;
     customers.SetName(u"Customers");
     customers.AddField(u"Company", TFieldType::ftString);
@@ -53,6 +54,7 @@ int main(int argc, char** argv) {
     TDataSet* dataSets[] = {&customers};
     TMemoryStream out;
     report.ExecuteStream(dataSets, out);
+    // [memory]
 
     std::FILE* file = argc > 1 ? std::fopen(argv[1], "wb") : stdout;
     if (file == nullptr) {

@@ -11,6 +11,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: frontdoor_example TEMPLATE.rtf DATA.csv OUT.doc\n");
     return 2;
   }
+  // [frontdoor]
   try {
     rtfreport::front::Report report(argv[1]);
     report
@@ -25,4 +26,5 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "frontdoor_example: %s\n", e.what());
     return 1;
   }
+  // [frontdoor]
 }
