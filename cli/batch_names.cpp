@@ -15,8 +15,7 @@ namespace {
 }
 
 bool IsDateType(TFieldType type) {
-  return type == TFieldType::ftDate || type == TFieldType::ftTime ||
-         type == TFieldType::ftDateTime;
+  return type == TFieldType::ftDate || type == TFieldType::ftTime || type == TFieldType::ftDateTime;
 }
 
 // Dates as the ISO form with "_" and "-" for the separators a file name
@@ -45,8 +44,8 @@ std::u16string FieldText(const TField& field) {
 }
 
 bool UnsafeInName(char16_t c) {
-  return c < 0x20 || c == 0x7F || c == u'/' || c == u'\\' || c == u':' || c == u'*' ||
-         c == u'?' || c == u'"' || c == u'<' || c == u'>' || c == u'|';
+  return c < 0x20 || c == 0x7F || c == u'/' || c == u'\\' || c == u':' || c == u'*' || c == u'?' ||
+         c == u'"' || c == u'<' || c == u'>' || c == u'|';
 }
 
 }  // namespace
@@ -74,7 +73,8 @@ TBatchNames::TBatchNames(std::string_view pattern, TDataSet& records) {
       ++i;
       continue;
     }
-    if (c == '}') Fail("a '}' closes no '{' in '" + std::string(pattern) + "' (write }} for a brace)");
+    if (c == '}')
+      Fail("a '}' closes no '{' in '" + std::string(pattern) + "' (write }} for a brace)");
     if (c != '{') {
       text += c;
       continue;

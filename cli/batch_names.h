@@ -34,8 +34,8 @@ class TBatchNames {
  private:
   struct Part {
     enum class Kind { Text, Field, Number } kind;
-    std::string text;    // Text
-    TField* field;       // Field
+    std::string text;  // Text
+    TField* field;     // Field
   };
 
   std::vector<Part> FParts;

@@ -75,8 +75,8 @@ void CheckDuplicates(TDataSet& records, const TBatchNames& names,
     auto [it, added] = first.emplace(names.NameOf(number), number);
     if (!added)
       throw EUsageError(FromUtf8("-o: " + RecordName(records, it->second) + " and record " +
-                                 std::to_string(number) + " would both be written to " +
-                                 it->first + "; nothing was written"));
+                                 std::to_string(number) + " would both be written to " + it->first +
+                                 "; nothing was written"));
   }
 }
 
@@ -297,8 +297,8 @@ int RunBatch(const CliOptions& o, std::span<TDataSet* const> dataSets, std::FILE
 
   const int64_t failed = state.failed;
   if (failed == 0) return 0;
-  std::string summary = "rtfreport: " + std::to_string(failed) + " of " + std::to_string(total) +
-                        " reports failed";
+  std::string summary =
+      "rtfreport: " + std::to_string(failed) + " of " + std::to_string(total) + " reports failed";
   const int64_t notMade = static_cast<int64_t>(total) - state.done - failed;
   if (notMade > 0) summary += ", " + std::to_string(notMade) + " not made (--fail-fast)";
   state.Print(summary + "\n");
