@@ -1,5 +1,6 @@
 #include "cli/batch_run.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -113,10 +114,23 @@ std::string EngineError(const char* className, const std::string& message, const
   return text;
 }
 
-bool SameFile(const std::string& a, const std::string& b) {
-  std::error_code ec;
-  return std::filesystem::equivalent(a, b, ec);
-}
+// The file a path names, to tell a report's name that is the template.
+struct TFileId {
+  bool exists = false;
+  dev_t device = 0;
+  ino_t inode = 0;
+
+  explicit TFileId(const std::string& path) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return;
+    exists = true;
+    device = st.st_dev;
+    inode = st.st_ino;
+  }
+  bool operator==(const TFileId& other) const {
+    return exists && other.exists && device == other.device && inode == other.inode;
+  }
+};
 
 // What the workers share: the next record to take, the counts, the stop
 // of --fail-fast, and standard error with the progress line on it.
@@ -215,13 +229,18 @@ class TBatchWorker {
       // single run does: a template's totals and VAR()s do not carry over.
       FReport.ClearVars();
       CreateVariables(FReport, FOptions);
-      const std::filesystem::path path(name);
-      std::error_code ec;
-      if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
-      if (ec)
-        return "rtfreport: " + prefix + "cannot make the folder " + path.parent_path().string() +
-               ": " + ec.message() + "\n";
-      if (SameFile(name, FOptions.templatePath))
+      const std::filesystem::path folder = std::filesystem::path(name).parent_path();
+      if (!folder.empty() && folder != FLastFolder) {
+        std::error_code ec;
+        std::filesystem::create_directories(folder, ec);
+        if (ec)
+          return "rtfreport: " + prefix + "cannot make the folder " + folder.string() + ": " +
+                 ec.message() + "\n";
+        FLastFolder = folder;
+      }
+      // The run deletes an existing output first: never let that be the
+      // template.
+      if (TFileId(name) == FTemplateId)
         return "rtfreport: " + prefix + "the output is the template itself\n";
       FReport.SetOutFile(FromUtf8(name));
       FReport.Execute(FRun);
@@ -239,6 +258,8 @@ class TBatchWorker {
   TBatchRecord FRecord;
   std::vector<TDataSet*> FRun;
   VUdORO FReport;
+  const TFileId FTemplateId{FOptions.templatePath};
+  std::filesystem::path FLastFolder;  // made already
 };
 
 std::string ReadTemplate(const std::string& path) {

@@ -87,7 +87,8 @@ class Batch : public ::testing::Test {
   }
 
   std::vector<std::string> Data(const std::string& orders) const {
-    return {"--locale", "en_US",  "-d", "Orders=" + db + "?" + orders,
+    return {"--locale", "en_US",
+            "-d",       "Orders=" + db + "?" + orders,
             "-d",       "Lines=" + db + "?table=Lines&master=Orders&link=OrderID"};
   }
   std::vector<std::string> BatchArgs(const std::string& pattern,
@@ -140,10 +141,10 @@ TEST_F(Batch, NamesComeFromThePattern) {
   ASSERT_EQ(r.status, 0) << r.err;
   std::set<std::string> names;
   for (const auto& [name, bytes] : Files(dir / "n")) names.insert(name);
-  EXPECT_EQ(names, (std::set<std::string>{"Ann/1-{2024-01-05}.doc", "Bob/2-{2024-02-06}.doc",
-                                          "Cy/3-{2024-03-07}.doc", "Di/4-{2024-04-08}.doc",
-                                          "A_B_ _x_/5-{2024-05-09}.doc",
-                                          "Eve/6-{2024-06-10}.doc"}));
+  EXPECT_EQ(names,
+            (std::set<std::string>{"Ann/1-{2024-01-05}.doc", "Bob/2-{2024-02-06}.doc",
+                                   "Cy/3-{2024-03-07}.doc", "Di/4-{2024-04-08}.doc",
+                                   "A_B_ _x_/5-{2024-05-09}.doc", "Eve/6-{2024-06-10}.doc"}));
 }
 
 // Values stay inside their place in the path; the rest of the pattern
@@ -195,8 +196,9 @@ TEST(BatchNames, FieldsInTheSameFormEverywhere) {
     const char* message;
   } errors[] = {
       {"{Nope}.doc", "-o: {Nope}: Orders has no such field"},
-      {"{Lines.Id}.doc", "-o: {Lines.Id}: only fields of Orders, the dataset of --each, can name "
-                         "a report"},
+      {"{Lines.Id}.doc",
+       "-o: {Lines.Id}: only fields of Orders, the dataset of --each, can name "
+       "a report"},
       {"{Photo}.doc", "-o: {Photo}: a field of bytes cannot name a report"},
       {"{Id.doc", "-o: a '{' is not closed in '{Id.doc' (write {{ for a brace)"},
       {"Id}.doc", "-o: a '}' closes no '{' in 'Id}.doc' (write }} for a brace)"},
@@ -244,6 +246,21 @@ TEST_F(Batch, AFailingRecordDoesNotStopTheOthers) {
   EXPECT_EQ(names, (std::set<std::string>{"1.doc", "2.doc"}));
 }
 
+// The run deletes an existing output first, so a report named like the
+// template is refused.
+TEST_F(Batch, AReportNamedLikeTheTemplateFails) {
+  const std::string template1 = (dir / "inv1.rtf").string();
+  fs::copy_file(tpl, template1);
+  tpl = template1;
+  Result r = RunTool(BatchArgs("inv{OrderID}.rtf", {"--jobs", "1"}));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "rtfreport: record 1 of Orders (" + template1 +
+                       "): the output is the template itself\n"
+                       "rtfreport: 1 of 6 reports failed\n");
+  EXPECT_EQ(test::ReadFile(template1), test::ReadFile(dir / "invoice.rtf"));
+  EXPECT_TRUE(fs::exists(dir / "inv6.rtf"));
+}
+
 TEST_F(Batch, ATemplateThatDoesNotCompileWritesNothing) {
   test::WriteFile(tpl, test::PipeTemplate("|SCAN(Lines)| no end"));
   Result r = RunTool(BatchArgs("c/{OrderID}.doc"));
@@ -260,8 +277,9 @@ TEST_F(Batch, OptionsThatDoNotFit) {
   } cases[] = {
       {{"--jobs", "2", tpl}, "--jobs belongs to a batch: give --each DATASET"},
       {{"--shard", "0/2", tpl}, "--shard belongs to a batch: give --each DATASET"},
-      {{"--each", "Orders", tpl}, "--each needs -o PATTERN, the names of the reports (e.g. "
-                                  "'out/{#}.doc')"},
+      {{"--each", "Orders", tpl},
+       "--each needs -o PATTERN, the names of the reports (e.g. "
+       "'out/{#}.doc')"},
       {{"--each", "Orders", "-o", "-", tpl},
        "--each writes one file per record: -o - cannot be used with it"},
       {{"--each", "Orders", "--check", tpl}, "--check and --each cannot be used together"},
@@ -298,9 +316,8 @@ TEST_F(Batch, ShardsTogetherWriteEveryReportOnce) {
   for (int shard = 0; shard < 4; ++shard) {
     const fs::path out = dir / ("shard" + std::to_string(shard));
     std::string command = "'" + tool + "'";
-    for (const std::string& arg :
-         BatchArgs("shard" + std::to_string(shard) + "/{OrderID}.doc",
-                   {"--shard", std::to_string(shard) + "/4"}))
+    for (const std::string& arg : BatchArgs("shard" + std::to_string(shard) + "/{OrderID}.doc",
+                                            {"--shard", std::to_string(shard) + "/4"}))
       command += " '" + arg + "'";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     for (const auto& [name, bytes] : Files(out)) {
@@ -362,21 +379,21 @@ TEST(BatchAccess, TheSamplesInvoices) {
   test::ScratchDir dir;
   const std::string mdb = (test::SharedDir() / "data" / "NWind.mdb").string();
   const std::vector<std::string> args{
-        "--locale",
-        "en_US",
-        "-d",
-        "Orders=" + mdb + "?table=Orders",
-        "-d",
-        "Customer=" + mdb + "?table=Customers&master=Orders&link=CustomerID",
-        "-d",
-        "Lines=" + mdb + "?table=Order Details&master=Orders&link=OrderID",
-        "-d",
-        "Product=" + mdb + "?table=Products&master=Lines&link=ProductID",
-        "--each",
-        "Orders",
-        "-o",
-        (dir / "{OrderID}.doc").string(),
-        std::string(RTFREPORT_SOURCE_DIR) + "/examples/invoices/invoice.rtf"};
+      "--locale",
+      "en_US",
+      "-d",
+      "Orders=" + mdb + "?table=Orders",
+      "-d",
+      "Customer=" + mdb + "?table=Customers&master=Orders&link=CustomerID",
+      "-d",
+      "Lines=" + mdb + "?table=Order Details&master=Orders&link=OrderID",
+      "-d",
+      "Product=" + mdb + "?table=Products&master=Lines&link=ProductID",
+      "--each",
+      "Orders",
+      "-o",
+      (dir / "{OrderID}.doc").string(),
+      std::string(RTFREPORT_SOURCE_DIR) + "/examples/invoices/invoice.rtf"};
   Result r = RunTool(args);
   ASSERT_EQ(r.status, 0) << r.err;
   const auto invoices = Files(dir.path());
