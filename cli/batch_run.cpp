@@ -194,10 +194,14 @@ class TBatchWorker {
                const std::string& templateBytes)
       : FOptions(o), FPlan(plan), FCopies(ShareDataSets(dataSets)), FRecord(*FCopies[plan.each]) {
     ApplySettings(FReport, o);
-    if (templateBytes.empty())
+    if (templateBytes.empty()) {
       FReport.SetInFile(FromUtf8(o.templatePath));
-    else
+    } else {
+      // Compiled by the first report only: the others run the same
+      // commands over the same dataset objects.
       FReport.SetTemplateBuffer(templateBytes);
+      FReport.SetKeepCompiled(true);
+    }
     for (const auto& ds : FCopies) FRun.push_back(ds.get());
     FRun[plan.each] = &FRecord;
   }
