@@ -13,9 +13,9 @@
 #
 # Each run is the whole process: the four tables read from the .mdb, the
 # names checked, the template compiled, the invoices written into a fresh
-# folder. The time to read the data and start (the same command with
-# --check, which writes nothing) is measured apart and taken off, so that
-# the rate is that of the reports alone. CPU seconds (user + system) are
+# folder ("whole"). The time to read the data and start (the same command
+# with --check, which writes nothing) is measured apart; taken off, it
+# leaves the rate of the reports alone ("reports"). CPU seconds (user + system) are
 # shown too: on a machine shared with other work they show the cost per
 # invoice even when the wall clock does not.
 set -euo pipefail
@@ -74,8 +74,8 @@ awk -v n=830 -v jobs="$jobs" -v lw="$load_wall" -v lc="$load_cpu" \
   function rate(wall) { return wall > lw ? n / (wall - lw) : 0 }
   BEGIN {
     printf "the Access sample, 830 invoices, best of %s runs (load and start: %.2f s wall, %.2f s CPU)\n", '"$reps"', lw, lc
-    printf "%-10s %10s %10s %18s %22s\n", "jobs", "wall s", "CPU s", "invoices/s (wall)", "CPU ms per invoice"
-    printf "%-10s %10.2f %10.2f %18.0f %22.3f\n", 1, w1, c1, rate(w1), (c1 - lc) * 1000 / n
-    printf "%-10s %10.2f %10.2f %18.0f %22.3f\n", jobs, wn, cn, rate(wn), (cn - lc) * 1000 / n
-    if (rate(w1) > 0) printf "speed-up of %s jobs over 1: %.2f\n", jobs, rate(wn) / rate(w1)
+    printf "%-6s %8s %8s %18s %18s %20s\n", "jobs", "wall s", "CPU s", "invoices/s whole", "invoices/s reports", "CPU ms per invoice"
+    printf "%-6s %8.2f %8.2f %18.0f %18.0f %20.3f\n", 1, w1, c1, n / w1, rate(w1), (c1 - lc) * 1000 / n
+    printf "%-6s %8.2f %8.2f %18.0f %18.0f %20.3f\n", jobs, wn, cn, n / wn, rate(wn), (cn - lc) * 1000 / n
+    printf "speed-up of %s jobs over 1: %.2f whole process, %.2f reports alone\n", jobs, w1 / wn, (rate(w1) > 0 && rate(wn) > 0) ? rate(wn) / rate(w1) : 0
   }'

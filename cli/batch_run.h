@@ -1,10 +1,11 @@
 // rtfreport --each DATASET: one report per record of a dataset, made on
 // several threads, each record's report the one a single run makes with the
 // dataset holding only that record (batch_record.h). The datasets are
-// loaded once; every worker has a report and cursors of its own over them.
-// The template is compiled once up front, so that one that cannot compile
-// stops the batch before anything is written; so do names that two records
-// would share, over all the records (all shards agree).
+// loaded once; every worker has a report and cursors of its own over them,
+// and compiles the template once for all its reports. The template is also
+// compiled once up front, so that one that cannot compile stops the batch
+// before anything is written; so do names that two records would share,
+// over all the records (all shards agree).
 #pragma once
 
 #include <cstdio>
