@@ -10,7 +10,7 @@ const char kUsage[] =
     "usage: rtfreport [options] TEMPLATE\n"
     "       rtfreport --dump|--check [options] TEMPLATE\n"
     "       rtfreport --eval EXPR [options]\n"
-    "       rtfreport --each DATASET -o PATTERN [--jobs N] [--shard I/N] [options] TEMPLATE\n"
+    "       rtfreport --each DATASET -o PATTERN [options] TEMPLATE\n"
     "\n"
     "Fills the RTF template TEMPLATE with data and writes the report.\n"
     "\n"
