@@ -10,6 +10,7 @@ const char kUsage[] =
     "usage: rtfreport [options] TEMPLATE\n"
     "       rtfreport --dump|--check [options] TEMPLATE\n"
     "       rtfreport --eval EXPR [options]\n"
+    "       rtfreport --each DATASET -o PATTERN [options] TEMPLATE\n"
     "\n"
     "Fills the RTF template TEMPLATE with data and writes the report.\n"
     "\n"
@@ -52,10 +53,20 @@ const char kUsage[] =
     "  --eval EXPR             print the value and type of the keyword text EXPR\n"
     "                          (e.g. 'A.Price * 1.2'), fields on each dataset's\n"
     "                          first record; no template\n"
+    "  --each DATASET          batch: one report per record of DATASET, which holds\n"
+    "                          only that record in its report; -o gives the\n"
+    "                          names: {FIELD} or {DATASET.FIELD} a field of the\n"
+    "                          record, {#} its number from 1, {{ and }} braces\n"
+    "                          (see docs/batch.md)\n"
+    "  --jobs N                batch: reports made at once (default: the cores)\n"
+    "  --shard I/N             batch: only the records whose number from 0 leaves\n"
+    "                          I when divided by N (0 <= I < N)\n"
+    "  --fail-fast             batch: stop at the first report that fails\n"
     "  --help                  show this text\n"
     "  --version               show the version\n"
     "\n"
-    "Exit status: 0 success, 1 the report failed, 2 usage or data source error.\n";
+    "Exit status: 0 success, 1 the report failed (batch: one or more), 2 usage or\n"
+    "data source error (nothing written).\n";
 
 namespace {
 
@@ -91,6 +102,23 @@ VariableArg ParseVariable(const std::string& text) {
   return v;
 }
 
+ShardArg ParseShard(const std::string& text) {
+  const size_t slash = text.find('/');
+  const auto fail = [&] {
+    return EUsageError(FromUtf8("--shard expects I/N with 0 <= I < N, not '" + text + "'"));
+  };
+  if (slash == std::string::npos) throw fail();
+  ShardArg shard;
+  try {
+    shard.index = ParseInt("--shard", text.substr(0, slash), 0, 1000000);
+    shard.count = ParseInt("--shard", text.substr(slash + 1), 1, 1000000);
+  } catch (const EUsageError&) {
+    throw fail();
+  }
+  if (shard.index >= shard.count) throw fail();
+  return shard;
+}
+
 DataSetArg ParseDataSet(const std::string& text) {
   size_t eq = text.find('=');
   if (eq == std::string::npos || eq == 0 || eq + 1 == text.size())
@@ -114,6 +142,31 @@ void CheckModes(const CliOptions& o, const std::vector<std::string>& positional)
     throw EUsageError(FromUtf8(modes[0] + " writes no report: --open cannot be used with it"));
   if (o.eval && !positional.empty())
     throw EUsageError(FromUtf8("--eval takes no template, got '" + positional[0] + "'"));
+}
+
+// The batch options belong to --each, which writes files named by -o and
+// nothing else.
+void CheckBatch(const CliOptions& o) {
+  if (!o.each) {
+    const char* batchOnly = o.jobs       ? "--jobs"
+                            : o.shard    ? "--shard"
+                            : o.failFast ? "--fail-fast"
+                                         : nullptr;
+    if (batchOnly != nullptr)
+      throw EUsageError(
+          FromUtf8(std::string(batchOnly) + " belongs to a batch: give --each DATASET"));
+    return;
+  }
+  if (o.dump || o.check || o.eval)
+    throw EUsageError(FromUtf8(std::string(o.dump    ? "--dump"
+                                           : o.check ? "--check"
+                                                     : "--eval") +
+                               " and --each cannot be used together"));
+  if (!o.output)
+    throw EUsageError(u"--each needs -o PATTERN, the names of the reports (e.g. 'out/{#}.doc')");
+  if (*o.output == "-")
+    throw EUsageError(u"--each writes one file per record: -o - cannot be used with it");
+  if (o.open) throw EUsageError(u"--open cannot be used with --each");
 }
 
 }  // namespace
@@ -191,11 +244,21 @@ CliOptions ParseCommandLine(const std::vector<std::string>& args) {
       o.check = true;
     } else if (arg == "--eval") {
       o.eval = value();
+    } else if (arg == "--each") {
+      o.each = value();
+    } else if (arg == "--jobs") {
+      o.jobs = ParseInt(arg, value(), 1, 4096);
+    } else if (arg == "--shard") {
+      o.shard = ParseShard(value());
+    } else if (arg == "--fail-fast") {
+      flag();
+      o.failFast = true;
     } else {
       throw EUsageError(FromUtf8("unknown option " + arg + " (see rtfreport --help)"));
     }
   }
   if (o.help || o.version) return o;
+  CheckBatch(o);
   CheckModes(o, positional);
   if (o.eval) return o;
   if (positional.empty()) throw EUsageError(u"no template given (see rtfreport --help)");

@@ -28,6 +28,12 @@ struct OptionArg {
   bool on;
 };
 
+// --shard I/N: the I-th (from 0) of N slices of a batch.
+struct ShardArg {
+  int index = 0;
+  int count = 1;
+};
+
 struct CliOptions {
   bool help = false;
   bool version = false;
@@ -48,6 +54,12 @@ struct CliOptions {
   bool dump = false;
   bool check = false;
   std::optional<std::string> eval;
+  // Batch mode: one report per record of the dataset named by --each, -o
+  // being the pattern of their names (see batch_names.h).
+  std::optional<std::string> each;
+  std::optional<int> jobs;  // default: the number of cores
+  std::optional<ShardArg> shard;
+  bool failFast = false;
 };
 
 // Raises EUsageError with a message fit for "rtfreport: MESSAGE".

@@ -217,7 +217,7 @@ void TMemoryDataSet::AddField(std::u16string name, TFieldType type) {
   if (kind == TFieldKind::fkNone) {
     throw EDatabaseError(u"Field '" + name + u"' has no storable type");
   }
-  auto column = std::make_unique<Column>();
+  auto column = std::make_shared<Column>();
   column->name = std::move(name);
   column->type = type;
   column->kind = kind;
@@ -225,7 +225,27 @@ void TMemoryDataSet::AddField(std::u16string name, TFieldType type) {
   FColumns.push_back(std::move(column));
 }
 
+std::unique_ptr<TMemoryDataSet> TMemoryDataSet::ShareRecords() const {
+  auto copy = std::make_unique<TMemoryDataSet>();
+  copy->SetName(Name());
+  copy->FFormatSettings = FFormatSettings;
+  copy->FColumns = FColumns;
+  for (const auto& column : FColumns)
+    copy->FFields.push_back(std::make_unique<TMemoryField>(*copy, *column));
+  copy->FRecordCount = FRecordCount;
+  copy->First();
+  return copy;
+}
+
+// A column held by one dataset is held once; a bulk loader's cells added
+// to a shared one would make the two disagree on their records.
+void TMemoryDataSet::CheckNotShared() const {
+  if (!FColumns.empty() && FColumns.front().use_count() > 1)
+    throw EDatabaseError(u"Cannot change records that another dataset shares");
+}
+
 void TMemoryDataSet::RetypeField(int32_t col, TFieldType type) {
+  CheckNotShared();
   Column& column = *FColumns.at(static_cast<size_t>(col));
   if (FieldKindOf(type) != column.kind) {
     throw EDatabaseError(u"Cannot change field '" + column.name + u"' to type " +
@@ -263,6 +283,7 @@ void TMemoryDataSet::ReserveData(int32_t col, int64_t units) {
 }
 
 void TMemoryDataSet::Append() {
+  CheckNotShared();
   for (int32_t col = 0; col < FieldCount(); ++col) AddNull(col);
   // Like an opened dataset, one that has records stands on the first.
   if (FRecordCount++ == 0) First();
@@ -294,6 +315,7 @@ void TMemoryDataSet::AddBytes(int32_t col, std::string_view value) {
 
 void TMemoryDataSet::EndBulkRecords() {
   if (FColumns.empty()) return;
+  CheckNotShared();
   const int64_t cells = FColumns.front()->cells;
   for (const auto& c : FColumns) {
     if (c->cells != cells) throw EDatabaseError(u"Columns differ in length");
@@ -310,6 +332,8 @@ void TMemoryDataSet::AppendBulk(TMemoryDataSet& part) {
     same = part.FColumns[i]->kind == FColumns[i]->kind;
   }
   if (!same) throw EDatabaseError(u"Cannot append a dataset with other fields");
+  CheckNotShared();
+  part.CheckNotShared();
   for (size_t i = 0; i < FColumns.size(); ++i) {
     Column& from = *part.FColumns[i];
     FColumns[i]->AppendCells(from);
@@ -329,6 +353,7 @@ TMemoryDataSet::Column& TMemoryDataSet::Settable(int32_t col, TFieldKind kind,
     throw EDatabaseError(u"List index out of bounds (" + IntToStr(col) + u")");
   }
   if (FRecordCount == 0) throw EDatabaseError(u"No record to set a value in");
+  CheckNotShared();
   Column& c = *FColumns[col];
   if (kind != TFieldKind::fkNone && c.kind != kind) {
     throw EDatabaseError(u"Cannot access field '" + c.name + u"' as type " +

@@ -30,6 +30,14 @@ class TMemoryDataSet : public TDataSet {
   TMemoryDataSet();
   ~TMemoryDataSet() override;
 
+  // Another cursor over the same records: the same name, fields and
+  // locale, a cursor and fields of its own (on the first record), the
+  // storage shared, not copied. Each cursor may serve a thread of its own,
+  // which is how one loaded dataset feeds reports on several threads. While
+  // the records are shared neither dataset can change them (EDatabaseError
+  // "Cannot change records that another dataset shares").
+  std::unique_ptr<TMemoryDataSet> ShareRecords() const;
+
   // Columns can only be added while there are no records. ftUnknown is
   // refused (EDatabaseError "Field 'NAME' has no storable type").
   void AddField(std::u16string name, TFieldType type);
@@ -216,8 +224,11 @@ class TMemoryDataSet : public TDataSet {
 
   Column& Settable(int32_t col, TFieldKind kind, std::u16string_view typeName);
   void MoveBy(int64_t distance);
+  // Refuses a change to records shared with another dataset.
+  void CheckNotShared() const;
 
-  std::vector<std::unique_ptr<Column>> FColumns;
+  // Shared by the datasets ShareRecords made, read by all of them.
+  std::vector<std::shared_ptr<Column>> FColumns;
   std::vector<std::unique_ptr<TMemoryField>> FFields;
   int64_t FRecordCount = 0;
   int64_t FRecNo = -1;

@@ -69,23 +69,52 @@ class TDetailDataSet::TDetailField : public TField {
   TField& FEmpty;
 };
 
+namespace {
+
+std::shared_ptr<const std::unordered_map<std::u16string, std::vector<int64_t>>> IndexRows(
+    TMemoryDataSet& rows, int32_t detailCol) {
+  auto index = std::make_shared<std::unordered_map<std::u16string, std::vector<int64_t>>>();
+  const TField& link = rows.Fields(detailCol);
+  std::u16string key;
+  for (rows.First(); !rows.Eof(); rows.Next()) {
+    if (LinkKey(link, key)) (*index)[key].push_back(rows.RecNo());
+  }
+  return index;
+}
+
+}  // namespace
+
 TDetailDataSet::TDetailDataSet(std::unique_ptr<TMemoryDataSet> rows, TDataSet& master,
                                TField& masterField, int32_t detailCol)
+    : TDetailDataSet(std::move(rows), master, masterField, nullptr) {
+  FIndex = IndexRows(*FRows, detailCol);
+}
+
+TDetailDataSet::TDetailDataSet(std::unique_ptr<TMemoryDataSet> rows, TDataSet& master,
+                               TField& masterField, std::shared_ptr<const TIndex> index)
     : FRows(std::move(rows)),
       FEmpty(std::make_unique<TMemoryDataSet>()),
       FMaster(master),
-      FMasterField(masterField) {
+      FMasterField(masterField),
+      FIndex(std::move(index)) {
   SetName(FRows->Name());
   FEmpty->SetFormatSettings(FRows->FormatSettings());
   for (int32_t i = 0; i < FRows->FieldCount(); ++i)
     FEmpty->AddField(FRows->Fields(i).FieldName(), FRows->Fields(i).DataType());
   for (int32_t i = 0; i < FRows->FieldCount(); ++i)
     FFields.push_back(std::make_unique<TDetailField>(*this, FRows->Fields(i), FEmpty->Fields(i)));
-  const TField& link = FRows->Fields(detailCol);
-  std::u16string key;
-  for (FRows->First(); !FRows->Eof(); FRows->Next()) {
-    if (LinkKey(link, key)) FIndex[key].push_back(FRows->RecNo());
-  }
+}
+
+std::unique_ptr<TDetailDataSet> TDetailDataSet::ShareRecords(TDataSet& master) const {
+  // The link field by its place among the master's fields.
+  int32_t col = 0;
+  while (&FMaster.Fields(col) != &FMasterField) ++col;
+  if (col >= master.FieldCount() ||
+      !SameText(master.Fields(col).FieldName(), FMasterField.FieldName()))
+    throw EDatabaseError(u"Master " + master.Name() + u" has no field " + FMasterField.FieldName() +
+                         u" in place " + IntToStr(col));
+  return std::unique_ptr<TDetailDataSet>(
+      new TDetailDataSet(FRows->ShareRecords(), master, master.Fields(col), FIndex));
 }
 
 TDetailDataSet::~TDetailDataSet() = default;
@@ -98,8 +127,8 @@ void TDetailDataSet::Sync() const {
   FCurrent = &FNone;
   std::u16string key;
   if (bookmark >= 0 && LinkKey(FMasterField, key)) {
-    auto it = FIndex.find(key);
-    if (it != FIndex.end()) FCurrent = &it->second;
+    auto it = FIndex->find(key);
+    if (it != FIndex->end()) FCurrent = &it->second;
   }
   Show(0);
   FBof = true;

@@ -27,6 +27,12 @@ class TDetailDataSet : public TDataSet {
                  int32_t detailCol);
   ~TDetailDataSet() override;
 
+  // The same detail over the same rows and index (shared, not copied),
+  // following `master`, a dataset with the fields of this one's master (a
+  // cursor of its own over the same records, say); a cursor of its own.
+  std::unique_ptr<TDetailDataSet> ShareRecords(TDataSet& master) const;
+  TDataSet& Master() const { return FMaster; }
+
   int32_t FieldCount() const override { return FRows->FieldCount(); }
   TField& Fields(int32_t i) override;
   bool Eof() const override;
@@ -42,6 +48,10 @@ class TDetailDataSet : public TDataSet {
 
  private:
   class TDetailField;
+  using TIndex = std::unordered_map<std::u16string, std::vector<int64_t>>;
+
+  TDetailDataSet(std::unique_ptr<TMemoryDataSet> rows, TDataSet& master, TField& masterField,
+                 std::shared_ptr<const TIndex> index);
 
   // Takes the master's current record's rows when the master has moved
   // since the last look.
@@ -55,7 +65,7 @@ class TDetailDataSet : public TDataSet {
   std::unique_ptr<TMemoryDataSet> FEmpty;
   TDataSet& FMaster;
   TField& FMasterField;
-  std::unordered_map<std::u16string, std::vector<int64_t>> FIndex;
+  std::shared_ptr<const TIndex> FIndex;
   std::vector<std::unique_ptr<TDetailField>> FFields;
 
   const std::vector<int64_t> FNone;

@@ -112,6 +112,38 @@ TEST(MemoryDataSetCursor, BookmarksReturnToTheirRecord) {
   EXPECT_EQ(empty.GetBookmark(), -1);
 }
 
+// Cursors that share one dataset's records, as reports on several threads
+// read one loaded dataset.
+TEST(MemoryDataSetCursor, SharedRecordsHaveCursorsOfTheirOwn) {
+  auto ds = ThreeRecords();
+  ds->SetName(u"Items");
+  ds->Last();
+  auto share = ds->ShareRecords();
+  EXPECT_EQ(share->Name(), u"Items");
+  EXPECT_EQ(share->RecordCount(), 3);
+  EXPECT_EQ(share->RecNo(), 0);  // on its first record, whatever the other's cursor
+  share->Next();
+  EXPECT_EQ(share->Fields(0).AsInteger(), 20);
+  EXPECT_EQ(ds->Fields(0).AsInteger(), 30);
+  EXPECT_NE(&share->Fields(0), &ds->Fields(0));
+
+  // Neither changes what the other reads.
+  EXPECT_THROW_MSG(ds->Append(), EDatabaseError,
+                   "Cannot change records that another dataset shares");
+  EXPECT_THROW_MSG(share->SetInteger(0, 1), EDatabaseError,
+                   "Cannot change records that another dataset shares");
+  EXPECT_THROW_MSG(share->RetypeField(0, TFieldType::ftLargeint), EDatabaseError,
+                   "Cannot change records that another dataset shares");
+  EXPECT_EQ(ds->RecordCount(), 3);
+
+  // The records outlive the dataset they were loaded into, and are the
+  // survivor's own again.
+  ds.reset();
+  EXPECT_EQ(share->Fields(0).AsInteger(), 20);
+  share->Append();
+  EXPECT_EQ(share->RecordCount(), 4);
+}
+
 TEST(DataSetControls, CountedDisableAndEnable) {
   auto ds = ThreeRecords();
   EXPECT_FALSE(ds->ControlsDisabled());

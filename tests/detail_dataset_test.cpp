@@ -2,6 +2,7 @@
 
 #include "platform/ustring.h"
 #include "sources/data_source.h"
+#include "sources/shared_datasets.h"
 #include "sources/source_error.h"
 #include "support/db_support.h"
 #include "support/test_support.h"
@@ -78,6 +79,30 @@ TEST_F(Detail, ADetailMayBeTheMasterOfAnother) {
   orders->Next();
   items->Last();
   EXPECT_EQ(test::CellTexts(*notes), (Rows{{"b2", "third"}}));
+}
+
+// Cursors of their own over the same loaded records, for another thread:
+// the copies follow each other as the originals do, and moving one list
+// leaves the other where it stands.
+TEST_F(Detail, SharedCopiesFollowTheirOwnMasters) {
+  auto notes =
+      Open(u"Notes", "notes.csv?master=Items&link=Product:Item", {orders.get(), items.get()});
+  const std::vector<TDataSet*> list{orders.get(), items.get(), notes.get()};
+  auto copies = ShareDataSets(list);
+  ASSERT_EQ(copies.size(), 3u);
+  EXPECT_EQ(copies[2]->Name(), u"Notes");
+  orders->Last();  // order 3: no items
+  copies[0]->First();
+  copies[0]->Next();  // order 2
+  EXPECT_EQ(test::CellTexts(*copies[1]), (Rows{{"2", "b1", "5"}, {"2", "b2", "6"}}));
+  copies[1]->Last();
+  EXPECT_EQ(test::CellTexts(*copies[2]), (Rows{{"b2", "third"}}));
+  EXPECT_EQ(items->RecordCount(), 0);
+  EXPECT_EQ(copies[1]->RecordCount(), 2);
+
+  // A detail whose master is not among the datasets before it.
+  EXPECT_THROW_MSG(ShareDataSets(std::vector<TDataSet*>{items.get()}), EDatabaseError,
+                   "Dataset Items follows a master that is not given before it");
 }
 
 TEST_F(Detail, LinkValuesMatchAsValues) {

@@ -397,6 +397,83 @@ TEST(Run, HeaderTableChangedDuringTheBodyIsWrittenWhole) {
   report.SetUDFList(nullptr);
 }
 
+// A kept compiled template runs as a fresh compile would: records that
+// change between runs, scans, branches, totals and an RTF fragment that
+// extends the header tables each run; a changed template, option or list
+// of datasets compiles anew.
+TEST(Run, AKeptCompiledTemplateRunsAsAFreshCompile) {
+  TMemoryDataSet orders;
+  orders.SetName(u"Orders");
+  orders.AddField(u"Id", TFieldType::ftInteger);
+  orders.AddField(u"Memo", TFieldType::ftMemo);
+  for (int id : {1, 2, 3}) {
+    orders.Append();
+    orders.SetInteger(0, id);
+    orders.SetString(1, u"{\\rtf1{\\fonttbl{\\f0 Courier;}}{\\colortbl;\\red" + IntToStr(id) +
+                            u"\\green0\\blue0;}\\pard\\cf1 note " + IntToStr(id) + u"\\par}");
+  }
+  const std::string tpl =
+      "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\colortbl;\\red0\\green0\\blue9;}" +
+      test::PipeTemplate(
+          "|Orders.Id| |FRTF(Orders.Memo)|\\par |SCAN(Orders), SUM(Orders.Id, "
+          "Total)||IF(Orders.Id = 2)|two|ELSE|other|ENDIF| |ENDSCAN||Total|\\par")
+          .substr(test::kTemplateHead.size());
+  std::vector<TDataSet*> list{&orders};
+  auto run = [&](VUdORO& report, int record) {
+    orders.First();
+    for (int i = 1; i < record; ++i) orders.Next();
+    TMemoryStream out;
+    report.ExecuteStream(list, out);
+    return out.Bytes();
+  };
+  VUdORO fresh, kept;
+  fresh.SetTemplateBuffer(tpl);
+  kept.SetTemplateBuffer(tpl);
+  kept.SetKeepCompiled(true);
+  for (int record : {2, 1, 3, 2}) {
+    SCOPED_TRACE(record);
+    const std::string expected = run(fresh, record);
+    EXPECT_NE(expected.find("\\red" + std::to_string(record) + "\\green0"), std::string::npos)
+        << expected;
+    EXPECT_EQ(run(kept, record), expected);
+  }
+  // Rows an OnScanBefore handler selected in one run are not selected in
+  // the next.
+  TBookmarkList third;
+  third.Add(2);
+  bool select = true;
+  for (VUdORO* report : {&fresh, &kept})
+    report->SetOnScanBefore([&](TQvScanInfo& info) {
+      if (!select) return;
+      info.SetSelectedRows(&third);
+      info.SetUseSelectedRows(true);
+    });
+  EXPECT_EQ(run(kept, 1), run(fresh, 1));
+  select = false;
+  EXPECT_EQ(run(kept, 1), run(fresh, 1));
+  EXPECT_NE(run(kept, 1).find("two"), std::string::npos);
+
+  // What it was compiled from changes: compiled anew.
+  const std::string other = test::PipeTemplate("again |Orders.Id|");
+  fresh.SetTemplateBuffer(other);
+  kept.SetTemplateBuffer(other);
+  EXPECT_EQ(run(kept, 1), run(fresh, 1));
+  VUdOROOptions options = DefaultReportOptions;
+  options.Include(qoDotAsColon);
+  fresh.SetOptions(options);
+  kept.SetOptions(options);
+  EXPECT_EQ(run(kept, 3), run(fresh, 3));
+  TMemoryDataSet renamed;
+  renamed.SetName(u"Orders");
+  renamed.AddField(u"Id", TFieldType::ftString);
+  renamed.Append();
+  renamed.SetString(0, u"other dataset");
+  list = {&renamed};
+  TMemoryStream out;
+  kept.ExecuteStream(list, out);
+  EXPECT_NE(out.Bytes().find("other dataset"), std::string::npos) << out.Bytes();
+}
+
 // An output that is not a regular file (a pipe, /dev/null) is written to,
 // never deleted and replaced by a file.
 TEST(Run, OutputThatIsAPipeIsWrittenNotDeleted) {

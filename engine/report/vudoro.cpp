@@ -15,9 +15,30 @@
 
 namespace rtfreport {
 
+// What the compile pass made, kept for the next runs, and what it was made
+// from. The command stream stays in FCm (open) while this exists; the
+// field resolutions pass 2 stores into it hold for the same datasets.
+struct VUdORO::TKeptCompile {
+  std::string Template;
+  std::vector<TDataSet*> DataSets;
+  VUdOROOptions Options;
+  uint8_t Charset = 0;
+  int32_t CodePage = 0;
+  const TQvUDFList* UDFList = nullptr;
+  // As the compile pass left them: pass 2 may add fonts and colours.
+  TQvHeaderTables Tables;
+  bool ValuesInUnicode = false;
+  std::unique_ptr<TQvScans> Scans;  // between runs
+};
+
 VUdORO::VUdORO(TComponent* AOwner) : TQvBaseRTFReport(AOwner) {}
 
 VUdORO::~VUdORO() = default;
+
+void VUdORO::SetKeepCompiled(bool value) {
+  if (!value && FKept && !FExecute) DropKeptCompile();
+  FKeepCompiled = value;
+}
 
 // --- Entry points -------------------------------------------------------------
 
@@ -156,11 +177,19 @@ void VUdORO::Run() {
   try {
     BeginHeaderTables();
     if (FRunMode == TRunMode::rmEval) {
+      if (FKept) DropKeptCompile();
       RunEvaluation();
     } else {
       LoadAndCheckTemplate();
       const bool report = FRunMode == TRunMode::rmReport;
-      CompilePass();
+      std::unique_ptr<TKeptCompile> kept;
+      if (report && KeptCompileFits()) {
+        UseKeptCompile();
+      } else {
+        if (FKept) DropKeptCompile();
+        CompilePass();
+        if (report && FKeepCompiled && FTmLoaded) kept = KeepCompile();
+      }
       if (report) {
         OpenOutput();
         ExecutePass();
@@ -169,6 +198,7 @@ void VUdORO::Run() {
       } else {
         FinishCompileOnly();
       }
+      if (kept) FKept = std::move(kept);
     }
   } catch (...) {
     // A failed report leaves no file behind: its replacement goes, and the
@@ -179,6 +209,43 @@ void VUdORO::Run() {
     throw;
   }
   CleanUpRun();
+}
+
+// --- The kept compiled template ------------------------------------------------
+
+bool VUdORO::KeptCompileFits() const {
+  const TKeptCompile* k = FKept.get();
+  return k != nullptr && FKeepCompiled && FTmLoaded && k->Template == TemplateBytes() &&
+         std::equal(k->DataSets.begin(), k->DataSets.end(), FDFiles.begin(), FDFiles.end()) &&
+         k->Options == Options() && k->Charset == Charset() && k->CodePage == CodePage().Number() &&
+         k->UDFList == UDFList();
+}
+
+// Pass 2 starts from the blocks and header tables as the compile pass left
+// them; the command stream is read from its start.
+void VUdORO::UseKeptCompile() {
+  FScs = std::move(FKept->Scans);
+  FScs->ResetRun();
+  HeaderTables().CopyFrom(FKept->Tables);
+  FValuesInUnicode = FKept->ValuesInUnicode;
+}
+
+std::unique_ptr<VUdORO::TKeptCompile> VUdORO::KeepCompile() {
+  auto k = std::make_unique<TKeptCompile>();
+  k->Template = TemplateBytes();
+  k->DataSets = FDFiles;
+  k->Options = Options();
+  k->Charset = Charset();
+  k->CodePage = CodePage().Number();
+  k->UDFList = UDFList();
+  k->Tables.CopyFrom(HeaderTables());
+  k->ValuesInUnicode = FValuesInUnicode;
+  return k;
+}
+
+void VUdORO::DropKeptCompile() {
+  FKept.reset();
+  FCm.CloseCommandStream();
 }
 
 void VUdORO::LoadAndCheckTemplate() {
@@ -313,11 +380,13 @@ void VUdORO::CleanUpRun() {
   FExecutor.reset();
   FCompiler.reset();
   FReader.reset();
+  // A kept compiled template keeps its blocks and its command stream.
+  if (FKept && FScs && !FKept->Scans) FKept->Scans = std::move(FScs);
   FScs.reset();
   CloseTempOutput();
   CloseFinalOutput();
   DiscardReplacement();
-  FCm.CloseCommandStream();
+  if (!FKept) FCm.CloseCommandStream();
   if (!FTmLoaded) std::string().swap(FPFile);
   EndHeaderTables();
   FOutTab.clear();

@@ -48,6 +48,19 @@ class VUdORO : public TQvBaseRTFReport {
   void SetDisableControls(bool value) {
     if (value != FDisableControls) FDisableControls = value;
   }
+  // Keeps the compiled template from one run for the next ones: a run
+  // skips the compile pass when its template (given with SetTemplateBuffer),
+  // datasets (the same objects, in the same order), options, charset, code
+  // page and UDF list are those the kept template was compiled with, and
+  // compiles (and keeps) anew otherwise. For applications that run one
+  // template many times while the datasets' records change, a report per
+  // record say: the compile pass is most of the cost of a short report.
+  // The datasets must keep their fields, and the UDF list its functions,
+  // while the compiled template is kept. Off by default; turning it off
+  // drops the kept template.
+  bool KeepCompiled() const { return FKeepCompiled; }
+  void SetKeepCompiled(bool value);
+
   bool ExecuteSuccessful() const { return FExecuteSuccessful; }
   const std::u16string& LastErrMsg() const { return FLastErrMsg; }
   // Where the keyword that made the last run fail stands in the template:
@@ -143,6 +156,13 @@ class VUdORO : public TQvBaseRTFReport {
   void CleanUpRun();
   // Takes the failing keyword's position while the template is still there.
   void RecordErrorPosition();
+  // The kept compiled template (KeepCompiled): whether it fits this run,
+  // putting it in place of a compile pass, and keeping this run's.
+  struct TKeptCompile;
+  bool KeptCompileFits() const;
+  void UseKeptCompile();
+  std::unique_ptr<TKeptCompile> KeepCompile();
+  void DropKeptCompile();
 
   // How far Run goes: a report, the dump of the compiled stream, the check
   // for names nothing provides, or one keyword evaluated.
@@ -167,6 +187,8 @@ class VUdORO : public TQvBaseRTFReport {
   std::vector<TQvMissingName> FMissing;
   const std::u16string* FEvalText = nullptr;
   const std::function<void(const TQvUDFArg&)>* FEvalUse = nullptr;
+  bool FKeepCompiled = false;
+  std::unique_ptr<TKeptCompile> FKept;
   bool FDisableControls = true;
   TQvControlStatus FControlStatus;
   bool FExecuteSuccessful = false;

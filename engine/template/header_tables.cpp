@@ -116,6 +116,28 @@ void WriteHeaderList(std::u16string_view Opening, const TStringList& List, const
 
 }  // namespace
 
+namespace {
+
+void CopyLines(const TStringList& From, TStringList& To) {
+  To.Clear();
+  for (int i = 0; i < From.Count(); ++i) To.Add(From.Strings(i));
+}
+
+}  // namespace
+
+void TQvHeaderTables::CopyFrom(const TQvHeaderTables& Other) {
+  CopyLines(Other.FRTFFont, FRTFFont);
+  CopyLines(Other.FRTFColor, FRTFColor);
+  CopyLines(Other.FRTFStyle, FRTFStyle);
+  CopyLines(Other.FRTFDocInfo, FRTFDocInfo);
+  FDocColorTable = Other.FDocColorTable;
+  FIsFontTable = Other.FIsFontTable;
+  FIsColorTable = Other.FIsColorTable;
+  FIsStyle = Other.FIsStyle;
+  FIsDocInfo = Other.FIsDocInfo;
+  FFontTableEnd = Other.FFontTableEnd;
+}
+
 void TQvHeaderTables::WriteFontTable(const TCodePage& Page, std::string& Out) const {
   WriteHeaderList(u"{\\fonttbl", FRTFFont, Page, Out);
   // Colours added to a template without a colour table need one.

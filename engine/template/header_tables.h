@@ -102,6 +102,10 @@ class TQvHeaderTables {
   // where the body may select its fonts.
   int32_t FFontTableEnd = 0;
 
+  // Makes this a copy of `Other`: its lists (which hold text only), colours
+  // and flags.
+  void CopyFrom(const TQvHeaderTables& Other);
+
   // Appends the RTF of a table to `Out` in the output code page: the opening
   // text, every entry, "}". The font table brings a colour table along when
   // the template had none and colours were added.

@@ -29,6 +29,22 @@ void TQvScanInfo::SetSelectedRows(const TBookmarkList* list) {
 TQvScans::TQvScans(VUdORO* OwnerReport, const bool& ManageResult)
     : FOwnerReport(OwnerReport), FManageResult(ManageResult) {}
 
+void TQvScans::ResetRun() {
+  FNum = 0;
+  for (const auto& info : FArrScanInfo) {
+    info->FUseBookMarkList = false;
+    info->FHasSelectedRows = false;
+    info->FSelectedRows.Clear();
+    info->FBookMarkPos = 0;
+    info->FIsCompleted = false;
+    info->FFirstPass = true;
+    info->FScanManageResult = false;
+    info->FBalance = false;
+    info->FFullBalance = 0;
+    info->FEmptyBalanceS.clear();
+  }
+}
+
 void TQvScans::EnterScan(TQvNewBlock Block) {
   // The counters are 16-bit; a template this large is refused rather than
   // numbering two blocks alike.

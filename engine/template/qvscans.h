@@ -151,6 +151,9 @@ class TQvScans {
   TQvScanInfo* CurrentTopScanInfo() const;
 
   // --- Pass 2 ---
+  // Puts every block back as the compile pass left it, for another run of
+  // the same command stream.
+  void ResetRun();
   void SetCurrentScan(int32_t N);
   int32_t CurrentNum() const { return FNum; }
   TQvScanInfo* CurrentScanInfo() const;
