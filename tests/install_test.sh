@@ -59,8 +59,11 @@ out=$("$prefix/bin/rtfreport" --help 2>&1) || fail "rtfreport --help failed: $ou
 grep -q '^usage: rtfreport' <<<"$out" || fail "rtfreport --help printed: $out"
 
 # With CMake: find_package(rtfreport) must come from this prefix.
+# The programs need no debug information of their own, and linking without
+# it (the installed libraries have theirs) takes a good part less time.
+nodebug=("-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -DNDEBUG" -DCMAKE_EXE_LINKER_FLAGS=-Wl,--strip-debug)
 quiet "$cmake" -S "$example" -B "$work/cmake-build" -DCMAKE_BUILD_TYPE="$config" \
-  -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_CXX_FLAGS="$flags"
+  -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_CXX_FLAGS="$flags" "${nodebug[@]}"
 grep -qx "rtfreport_DIR:PATH=$prefix/$libdir/cmake/rtfreport" "$work/cmake-build/CMakeCache.txt" ||
   fail "find_package(rtfreport) did not use $prefix"
 quiet "$cmake" --build "$work/cmake-build" --parallel 2
@@ -115,7 +118,7 @@ check_report "$work/pc-report.rtf"
 # report file out (the tax column is its own function's).
 frontdoor=$src/examples/frontdoor
 quiet "$cmake" -S "$frontdoor" -B "$work/frontdoor-build" -DCMAKE_BUILD_TYPE="$config" \
-  -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_CXX_FLAGS="$flags"
+  -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_CXX_FLAGS="$flags" "${nodebug[@]}"
 quiet "$cmake" --build "$work/frontdoor-build"
 "$work/frontdoor-build/frontdoor_example" "$frontdoor/balances.rtf" "$frontdoor/customers.csv" \
   "$work/frontdoor-report.doc" || fail "the front door example failed"

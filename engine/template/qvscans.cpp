@@ -39,8 +39,10 @@ void TQvScans::ResetRun() {
     info->FIsCompleted = false;
     info->FFirstPass = true;
     info->FScanManageResult = false;
-    info->FBalance = false;
+    info->FBalanceStart = -1;
+    info->FHasFullBalance = false;
     info->FFullBalance = 0;
+    info->FHasEmptyBalance = false;
     info->FEmptyBalanceS.clear();
   }
 }
