@@ -1,5 +1,7 @@
 #include "engine/render/value_writer.h"
 
+#include <cstring>
+
 #include "engine/core/command_stream.h"
 #include "engine/core/report_settings.h"
 #include "engine/render/format_table.h"
@@ -223,6 +225,15 @@ const std::u16string& TQvValueWriter::BooleanText(std::u16string_view Value) con
 // --- Output -------------------------------------------------------------------
 
 void TQvValueWriter::WritePlain(std::u16string_view Text, std::u16string_view Trailing) {
+  // Mostly straight into the output's open buffer, without a copy.
+  if (Trailing.empty()) {
+    if (char* p = FOut->PutRoom(FLangPrefix.size() + Txt2RtfRoom(Text.size()))) {
+      std::memcpy(p, FLangPrefix.data(), FLangPrefix.size());
+      FOut->PutEnd(
+          Txt2RtfInto(p + FLangPrefix.size(), Text, FCodePage, FUnicodeByDefault, FAllUnicode));
+      return;
+    }
+  }
   FBuf.assign(FLangPrefix);
   AppendTxt2Rtf(FBuf, Text, FCodePage, FUnicodeByDefault, FAllUnicode);
   if (!Trailing.empty()) FCodePage.EncodeAppend(Trailing, FBuf);

@@ -9,7 +9,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "engine/core/command_cursor.h"
@@ -158,7 +157,11 @@ class TQvExecutor {
     int32_t End;          // stream offset after the record
     int32_t RecordStart;  // where it begins
   };
-  std::unordered_map<int32_t, TResolvedField> FResolvedFields;
+  std::vector<TResolvedField> FResolvedFields;
+  // By the stream offset where a field record's payload starts: 1 + its
+  // index in FResolvedFields, 0 for a record not resolved yet. One load per
+  // field and row instead of a hash look-up.
+  std::vector<int32_t> FResolvedAt;
 };
 
 }  // namespace rtfreport
