@@ -145,6 +145,11 @@ std::u16string_view TQvValueWriter::FieldText(const TField& Field, const TQvFiel
 
 void TQvValueWriter::WriteFieldValue(TField& Field, const TQvFieldFormat& Format,
                                      std::u16string_view Trailing) {
+  // Most printed fields: a text without a format function.
+  if (Format.fmtnumber == fmtNOFORMAT && FieldKindOf(Field.DataType()) == TFieldKind::fkText) {
+    WritePlain(TrimRightView(Field.AsStringView()), Trailing);
+    return;
+  }
   if (FormatRow(Format.fmtnumber) == nullptr) RaiseUnknownFormat(Format.fmtnumber);
   if (Format.fmtnumber == fmtFIMG) {
     WriteImageBlob(FReport, *FOut, Field, Format, Trailing);

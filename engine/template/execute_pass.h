@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -162,6 +163,18 @@ class TQvExecutor {
   // index in FResolvedFields, 0 for a record not resolved yet. One load per
   // field and row instead of a hash look-up.
   std::vector<int32_t> FResolvedAt;
+  // Expression starts read once, likewise (deque: a block being evaluated
+  // keeps its reference while others are added).
+  struct TReadExprStart {
+    TQvExprStartCommand Cmd;
+    int32_t End;
+    int32_t RecordStart;
+  };
+  std::deque<TReadExprStart> FExprStarts;
+  std::vector<int32_t> FExprStartAt;
+  // The cmExprStart whose header was just read, from FExprStarts when it was
+  // read before in this run.
+  const TQvExprStartCommand& ReadExprStartOnce();
 };
 
 }  // namespace rtfreport
