@@ -199,11 +199,16 @@ const std::u16string& TQvValueWriter::Picture(const TQvFieldFormat& Format) {
 
 std::u16string_view TQvValueWriter::FormatDate(TDateTime Value, const TQvFieldFormat& Format) {
   const std::u16string& picture = Picture(Format);
-  if (!FPictureSeen || picture != FPreparedPicture) {
+  // A quoted picture of the same pool entry is the one prepared last time:
+  // no need to compare its text on every value.
+  const bool literal = &picture == &FLiteralPicture;
+  const bool known = FPictureSeen && literal && FPreparedLiteralIndex == FLiteralPictureIndex;
+  if (!known && (!FPictureSeen || picture != FPreparedPicture)) {
     FPictureNumeric = FNumericPicture.Prepare(picture);
     FPreparedPicture = picture;
     FPictureSeen = true;
   }
+  FPreparedLiteralIndex = literal ? FLiteralPictureIndex : -1;
   if (FPictureNumeric)
     FNumericPicture.Format(FText, Value, FReport.FormatSettings());
   else

@@ -134,6 +134,8 @@ void TQvExecutor::CopyTemplate(int32_t Index, int32_t Count) {
 }
 
 void TQvExecutor::WriteOut(std::u16string_view Text) {
+  // Block commands mostly have no codes to write, once per record.
+  if (Text.empty()) return;
   FOutBuffer.clear();
   FSettings.CodePage().EncodeAppend(Text, FOutBuffer);
   FOut->WriteBuffer(FOutBuffer.data(), static_cast<int64_t>(FOutBuffer.size()));
