@@ -1,5 +1,6 @@
 #include "engine/render/txt2rtf.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -88,23 +89,31 @@ char* Txt2RtfInto(char* Out, std::u16string_view Text, const TCodePage& Page, bo
     const __m128i backslash = _mm_set1_epi16('\\');
     const __m128i open = _mm_set1_epi16('{');
     const __m128i close = _mm_set1_epi16('}');
-    while (i + 8 <= n) {
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+    // Stores the eight units' bytes at p; the number of plain units first.
+    auto plainUnits = [&](__m128i v) {
       // Signed compares: codes from 0x8000 on are negative, so below 0x20.
       __m128i bad = _mm_or_si128(_mm_cmplt_epi16(v, space), _mm_cmpgt_epi16(v, ascii));
       bad = _mm_or_si128(bad, _mm_cmpeq_epi16(v, backslash));
       bad = _mm_or_si128(bad, _mm_or_si128(_mm_cmpeq_epi16(v, open), _mm_cmpeq_epi16(v, close)));
       const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(bad));
       _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(v, v));
-      if (mask == 0) {
-        p += 8;
-        i += 8;
-        continue;
-      }
-      const size_t plain = static_cast<size_t>(__builtin_ctz(mask)) / 2;
+      return mask == 0 ? size_t{8} : static_cast<size_t>(__builtin_ctz(mask)) / 2;
+    };
+    size_t plain = 8;
+    while (i + 8 <= n && plain == 8) {
+      plain = plainUnits(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)));
       p += plain;
       i += plain;
-      break;
+    }
+    if (i < n && i + 8 > n && plain == 8) {
+      // The last few units (most values are shorter than eight), padded with
+      // spaces, which are plain: the text itself may end at a page's end.
+      char16_t tail[8] = {u' ', u' ', u' ', u' ', u' ', u' ', u' ', u' '};
+      const size_t rest = n - i;
+      for (size_t k = 0; k < rest; ++k) tail[k] = s[i + k];
+      plain = std::min(plainUnits(_mm_loadu_si128(reinterpret_cast<const __m128i*>(tail))), rest);
+      p += plain;
+      i += plain;
     }
     if (i == n) break;
 #endif
