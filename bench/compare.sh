@@ -20,7 +20,14 @@
 #               million customers can exceed node's longest string)
 #   cat         cat of rtfreport's output into a new file
 # so that a busy moment of the machine hits every tool alike. The first run
-# of each size also checks that the three reports are the same bytes.
+# of each size also checks that the reports are the same bytes. rtfreport
+# fills bench/compare/customers.rtf, the shared template with the scan's
+# keywords moved to the ends of the lines around the row, so that its text
+# between the rows is the lean formulation's; jinja2 and handlebars write
+# that layout too. The lean formulation writes its values without the
+# \langN prefix rtfreport puts before every value and its hexadecimal
+# escapes in lower case: its report is compared with those two differences
+# taken out, and the check says so.
 #
 # Installs what is missing: Debian's python3-jinja2 (and nodejs, npm), and
 # handlebars from npm into BUILD_DIR/compare/ (never into the repository).
@@ -39,7 +46,7 @@ while [ $# -gt 0 ]; do
   case $1 in
     -r) [ $# -ge 2 ] || die "-r needs a number"; reps=$2; shift 2 ;;
     -b) [ $# -ge 2 ] || die "-b needs a folder"; build=$(cd "$2" 2>/dev/null && pwd) || die "no folder $2"; shift 2 ;;
-    -h|--help) sed -n '2,24p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,32p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'; exit 0 ;;
     -*) die "unknown option $1 (see --help)" ;;
     *) sizes+=("$1"); shift ;;
   esac
@@ -89,7 +96,7 @@ command_for() {
     # --lang 0: the peers mark their values with \lang0, as the tool did
     # before its values took the locale's language.
     rtfreport) cmd=("$rtfreport" --locale en_US --lang 0 --true Yes --false No -d "C=$data.typed.csv"
-                    -o "$3" "$shared/customers.rtf") ;;
+                    -o "$3" "$here/customers.rtf") ;;
     jinja2) cmd=("$python" "$here/render_jinja.py" "$data.json" "$3") ;;
     jinja2lean) cmd=("$python" "$shared/peers/jinja2_rtf.py" "$data.json" "$3") ;;
     handlebars) cmd=(node "$here/render_handlebars.js" "$data.json" "$3") ;;
@@ -114,11 +121,19 @@ timed() {
   printf '%s %s\n' "$(( (t1 - t0) / 1000 ))" "$(tail -n 1 "$rss")"
 }
 
+# The report without what the lean formulation writes otherwise: the
+# "\lang0 " before each value, upper-case hexadecimal escapes.
+lean_form() {
+  sed -e 's/\\lang0 //g' -e "s/\\\\'\\([0-9A-F]\\)\\([0-9A-F]\\)/\\\\'\\L\\1\\2/g" "$1"
+}
+
 check_same() {
   local n=$1 ref=$work/out/rtfreport_$1.rtf t
   for t in jinja2 jinja2lean handlebars; do
     if cmp -s "$ref" "$work/out/${t}_$n.rtf"; then
       log "$t wrote the same bytes as rtfreport ($(stat -c %s "$ref") bytes)"
+    elif [ $t = jinja2lean ] && cmp -s <(lean_form "$ref") "$work/out/${t}_$n.rtf"; then
+      log "$t wrote the same bytes as rtfreport but for the \\lang0 prefixes and the case of hex escapes"
     else
       log "WARNING: $t's report differs from rtfreport's:"
       diff <(tr '\\' '\n' <"$ref") <(tr '\\' '\n' <"$work/out/${t}_$n.rtf") | head -n 6 >&2 || true

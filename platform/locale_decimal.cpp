@@ -11,6 +11,29 @@ namespace rtfreport {
 
 namespace {
 
+// Powers of ten that the extended type holds exactly (5^27 < 2^63).
+constexpr long double kPowers[] = {1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,
+                                   1e7L,  1e8L,  1e9L,  1e10L, 1e11L, 1e12L, 1e13L,
+                                   1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L, 1e20L,
+                                   1e21L, 1e22L, 1e23L, 1e24L, 1e25L, 1e26L, 1e27L};
+constexpr int kLargest = static_cast<int>(std::size(kPowers)) - 1;
+constexpr uint64_t kIntegerPowers[] = {1,
+                                       10,
+                                       100,
+                                       1000,
+                                       10000,
+                                       100000,
+                                       1000000,
+                                       10000000,
+                                       100000000,
+                                       1000000000,
+                                       10000000000,
+                                       100000000000,
+                                       1000000000000,
+                                       10000000000000,
+                                       100000000000000,
+                                       1000000000000000};
+
 void StripTrailingZeros(TFloatRec& rec) {
   while (rec.Count > 0 && rec.Digits[rec.Count - 1] == '0') --rec.Count;
   if (rec.Count == 0) {
@@ -207,7 +230,85 @@ void RoundRec(TFloatRec& rec, int count) {
   StripTrailingZeros(rec);
 }
 
+namespace {
+
+// FloatToDecimal's digits for up to 15 significant ones, without the exact
+// digit generation: the magnitude times one exact power of ten, rounded
+// once, lies within 2^-14 of its exact value below 10^15, and the 18 digits
+// FloatToRec rounds to within 0.0005 of it. So unless the part after the
+// kept digits is near one half (where the two roundings could decide
+// differently), rounding the scaled value half up gives the same digits.
+// False for such values and for magnitudes outside the powers' range.
+bool FastRoundedDigits(long double magnitude, int precision, TFloatRec& rec) {
+  int binaryExponent;  // magnitude in [2^e, 2^(e+1))
+  if constexpr (std::numeric_limits<long double>::digits == 64 &&
+                std::numeric_limits<long double>::max_exponent == 16384) {
+    uint16_t signAndExponent;
+    std::memcpy(&signAndExponent, reinterpret_cast<const char*>(&magnitude) + sizeof(uint64_t),
+                sizeof signAndExponent);
+    const int biased = signAndExponent & 0x7FFF;
+    if (biased == 0) return false;  // subnormal
+    binaryExponent = biased - 16383;
+  } else {
+    binaryExponent = std::ilogb(magnitude);
+  }
+  if (binaryExponent < -90 || binaryExponent > 90) return false;
+  // floor(e * log10(2)), the decimal exponent or one below it.
+  const int decimal = (binaryExponent * 1233) >> 12;
+  int scale = precision - 1 - decimal;
+  auto scaled = [magnitude](int by) {
+    return by >= 0 ? magnitude * kPowers[by] : magnitude / kPowers[-by];
+  };
+  if (scale < -kLargest || scale > kLargest) return false;
+  long double y = scaled(scale);
+  if (y >= kPowers[precision]) {
+    if (--scale < -kLargest) return false;
+    y = scaled(scale);
+  }
+  if (!(y >= kPowers[precision - 1] && y < kPowers[precision])) return false;
+  auto m = static_cast<uint64_t>(y);
+  const long double fraction = y - static_cast<long double>(m);
+  if (fraction > 0.499L && fraction < 0.501L) return false;
+  if (fraction > 0.5L) ++m;
+  int exponent = precision - scale;
+  if (m == kIntegerPowers[precision]) {
+    m = kIntegerPowers[precision - 1];
+    ++exponent;
+  }
+  // m has `precision` digits: written as 16 in two blocks of eight, in
+  // 32-bit steps of two digits, and the last `precision` kept.
+  static constexpr char kPairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
+  char digits[16];
+  auto putEight = [](char* out, uint32_t v) {
+    for (int i = 6; i >= 0; i -= 2) {
+      std::memcpy(out + i, kPairs + (v % 100) * 2, 2);
+      v /= 100;
+    }
+  };
+  putEight(digits, static_cast<uint32_t>(m / 100000000));
+  putEight(digits + 8, static_cast<uint32_t>(m % 100000000));
+  std::memcpy(rec.Digits, digits + 16 - precision, static_cast<size_t>(precision));
+  rec.Count = precision;
+  rec.Exponent = exponent;
+  StripTrailingZeros(rec);
+  return true;
+}
+
+}  // namespace
+
 TFloatRec FloatToDecimal(long double value, int precision, int decimals) {
+  // The common case of stored numbers and float fields: 15 significant
+  // digits, however many of them are decimals.
+  if (precision >= 1 && precision <= 15 && std::isfinite(value) && value != 0) {
+    TFloatRec rec;
+    rec.Negative = std::signbit(value);
+    if (FastRoundedDigits(std::fabs(value), precision, rec) &&
+        static_cast<long>(rec.Exponent) + decimals >= precision)
+      return rec;
+  }
   TFloatRec rec = FloatToRec(value);
   precision = std::clamp(precision, 1, kMaxFloatDigits);
   // Keep the sum from overflowing for the "no limit" decimals of 9999.
@@ -224,11 +325,6 @@ bool DecimalToFloat(const TFloatRec& rec, long double& value) {
   }
   // Up to 18 digits fit the 64-bit mantissa, and so does every power of ten
   // up to 10^27 (5^27 < 2^63): the one multiplication or division rounds once.
-  static constexpr long double kPowers[] = {1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,
-                                            1e7L,  1e8L,  1e9L,  1e10L, 1e11L, 1e12L, 1e13L,
-                                            1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L, 1e20L,
-                                            1e21L, 1e22L, 1e23L, 1e24L, 1e25L, 1e26L, 1e27L};
-  constexpr int kLargest = static_cast<int>(std::size(kPowers)) - 1;
   if (rec.Count > kMaxFloatDigits) return false;
   uint64_t digits = 0;
   for (int i = 0; i < rec.Count; ++i)

@@ -41,6 +41,14 @@ class TStream {
     WriteBufferSlow(buffer, count);
   }
   void WriteBytes(std::string_view bytes) { WriteBuffer(bytes.data(), bytes.size()); }
+  // Writing in place: a pointer to room for `count` bytes in the stream's
+  // open buffer, or null when it has less room (then write with
+  // WriteBuffer). Bytes put there count as written once PutEnd is told
+  // where they end; nothing else may touch the stream in between.
+  char* PutRoom(size_t count) {
+    return count <= static_cast<size_t>(FPutEnd - FPutPtr) ? FPutPtr : nullptr;
+  }
+  void PutEnd(char* end) { FPutPtr = end; }
   // Copies `count` bytes from `source`'s position (all of it from its start
   // when count is 0); returns the number copied.
   virtual int64_t CopyFrom(TStream& source, int64_t count);

@@ -29,9 +29,17 @@ void TStringList::Clear() {
   NamesChanged();
 }
 
+void TStringList::RefreshLine(int, std::u16string&) const {}
+
+void TStringList::Refresh(int index) const {
+  const Item& item = FItems[index];
+  RefreshLine(index, item.text);
+  item.stale = false;
+}
+
 int TStringList::IndexOf(std::u16string_view text) const {
   for (int i = 0; i < Count(); ++i)
-    if (SameText(FItems[i].text, text)) return i;
+    if (SameText(Strings(i), text)) return i;
   return -1;
 }
 
@@ -60,15 +68,21 @@ std::u16string TStringList::Names(int index) const {
   return t.substr(0, eq);
 }
 
-std::u16string TStringList::ValueFromIndex(int index) const {
+bool TStringList::NameIs(int index, std::u16string_view name) const {
   const std::u16string& t = FItems[index].text;
+  return !name.empty() && name.find(u'=') == std::u16string_view::npos && t.size() > name.size() &&
+         t[name.size()] == u'=' && std::u16string_view(t).substr(0, name.size()) == name;
+}
+
+std::u16string TStringList::ValueFromIndex(int index) const {
+  const std::u16string& t = Strings(index);
   size_t eq = t.find(u'=');
   if (eq == std::u16string::npos) return {};
   return t.substr(eq + 1);
 }
 
 std::u16string_view TStringList::ValueViewFromIndex(int index) const {
-  const std::u16string& t = FItems[index].text;
+  const std::u16string& t = Strings(index);
   size_t eq = t.find(u'=');
   if (eq == std::u16string::npos) return {};
   return std::u16string_view(t).substr(eq + 1);
@@ -76,6 +90,7 @@ std::u16string_view TStringList::ValueViewFromIndex(int index) const {
 
 void TStringList::SetNameValue(int index, std::u16string_view name, std::u16string_view value) {
   std::u16string& t = FItems[index].text;
+  FItems[index].stale = false;
   const size_t eq = t.find(u'=');
   if (eq == std::u16string::npos || std::u16string_view(t).substr(0, eq) != name) NamesChanged();
   t.assign(name);

@@ -1,7 +1,9 @@
 #include "platform/locale_decimal.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <random>
 
@@ -52,6 +54,56 @@ TEST(FloatToRec, AgreesWithTheLibraryOnRandomValues) {
     const TFloatRec rec = FloatToRec(value);
     ASSERT_EQ(std::string(rec.Digits, rec.Count), expected) << static_cast<double>(value);
     ASSERT_EQ(rec.Exponent, exponent) << static_cast<double>(value);
+  }
+}
+
+// FloatToDecimal rounds to 15 digits or fewer by scaling instead of
+// writing all digits first; it must give exactly what rounding FloatToRec's
+// digits gives, above all next to the ties of both roundings.
+TEST(FloatToDecimal, AgreesWithRoundingTheExactDigits) {
+  std::mt19937_64 rng(15121526);
+  std::uniform_real_distribution<double> mantissa(1.0, 10.0);
+  std::uniform_int_distribution<int> decade(-30, 30);
+  std::uniform_int_distribution<int> precision(1, 15);
+  long double sum = 0;
+  for (int i = 0; i < 400000; ++i) {
+    long double value;
+    switch (i % 6) {
+      case 0:  // a running total of cents, as a SUM keeps it
+        sum += static_cast<long double>(static_cast<int64_t>(rng() % 2250000) - 250000) / 100;
+        value = sum;
+        break;
+      case 1:  // doubles read from money texts
+        value = static_cast<double>(static_cast<int64_t>(rng() % 10000000000)) / 100;
+        break;
+      case 2: {  // halves at the 16th digit, and a hair beside them
+        const auto n = static_cast<long double>(rng() % 1000000000000000 + 100000000000000);
+        value = (n + 0.5L + static_cast<long double>(static_cast<int>(rng() % 3) - 1) * 1e-4L) /
+                std::pow(10.0L, decade(rng) % 20);
+        break;
+      }
+      case 3:  // next to powers of ten, where the digit count changes
+        value = std::nextafter(std::pow(10.0L, decade(rng)), (rng() % 2) ? 0.0L : 1e300L);
+        break;
+      default:
+        value = static_cast<long double>(mantissa(rng)) * std::pow(10.0L, decade(rng));
+        break;
+    }
+    if (rng() % 2) value = -value;
+    const int p = (i % 2) ? 15 : precision(rng);
+    const int decimals = (i % 7) ? 9999 : static_cast<int>(rng() % 6);
+    TFloatRec expected = FloatToRec(value);
+    RoundRec(expected, static_cast<int>(std::min<long>(p, expected.Exponent + decimals)));
+    const TFloatRec rec = FloatToDecimal(value, p, decimals);
+    const auto shown = [&] {
+      char buf[64];
+      std::snprintf(buf, sizeof buf, "%.21Lg p=%d d=%d", value, p, decimals);
+      return std::string(buf);
+    };
+    ASSERT_EQ(std::string(rec.Digits, rec.Count), std::string(expected.Digits, expected.Count))
+        << shown();
+    ASSERT_EQ(rec.Exponent, expected.Exponent) << shown();
+    ASSERT_EQ(rec.Negative, expected.Negative) << shown();
   }
 }
 

@@ -1,7 +1,9 @@
 #include "engine/core/qvvariables.h"
 
 #include <cmath>
+#include <functional>
 #include <random>
+#include <utility>
 
 #include "engine/report/vudoro.h"
 #include "platform/float_text.h"
@@ -16,6 +18,9 @@ class Variables : public ::testing::Test {
   Variables() { report.SetFormatSettings(LocaleFormatSettings("en_US")); }
   VUdORO report;
   TQvVarList& list() { return report.VarList(); }
+  std::u16string StoredNumberText(long double value) {
+    return TQvReportVariable::StoredNumber(value, report.FormatSettings());
+  }
 };
 
 TEST_F(Variables, CreateVarChecksTheUntrimmedNameAndStoresItTrimmed) {
@@ -58,6 +63,61 @@ TEST_F(Variables, NumbersReadBackAsTheirStoredText) {
   }
   list().SetStrings(0, u"total=12.5");
   EXPECT_EQ(total.AsFloat(), 12.5L);
+}
+
+// A number written over and over (an accumulator) has its text made only
+// when the line is read; every way of reading the list must see the text
+// of the last number written, as if it had been written at once.
+TEST_F(Variables, ANumberWrittenAgainAndAgainReadsAsItsLastValueEverywhere) {
+  report.CreateVar(u"sum", 0.0);
+  report.CreateVar(u"other", u"x");
+  TQvReportVariable& sum = report.VarByName(u"sum");
+  long double expected = 0;
+  for (int i = 1; i <= 1000; ++i) {
+    sum.SetAsFloat(sum.AsFloat() + 0.1L);  // read back as a number, not as text
+    expected = StrToFloat(StoredNumberText(expected + 0.1L), report.FormatSettings());
+  }
+  EXPECT_EQ(sum.AsFloat(), expected);
+  const std::u16string line = u"sum=" + StoredNumberText(expected);
+  EXPECT_EQ(line, u"sum=100");
+  using TRead = std::function<std::u16string()>;
+  const std::pair<const char*, TRead> reads[] = {
+      {"Strings", [&] { return list().Strings(0); }},
+      {"ValueFromIndex", [&] { return u"sum=" + list().ValueFromIndex(0); }},
+      {"ValueViewFromIndex",
+       [&] { return u"sum=" + std::u16string(list().ValueViewFromIndex(0)); }},
+      {"Values", [&] { return u"sum=" + list().Values(u"SUM"); }},
+      {"AsString", [&] { return u"sum=" + sum.AsString(); }},
+      {"IndexOf", [&] { return list().IndexOf(u"SUM=100") == 0 ? line : u""; }},
+      {"Assign",
+       [&] {
+         TQvVarList copy;
+         copy.Assign(list());
+         return copy.Strings(0);
+       }},
+      {"SetObject (the pending value lives in the object)",
+       [&] {
+         list().SetObject(0, std::make_unique<TQvVarListObject>(qvdtNumber));
+         return list().Strings(0);
+       }},
+  };
+  for (const auto& [name, read] : reads) {
+    sum.SetAsFloat(1);
+    ASSERT_EQ(list().Strings(0), u"sum=1");  // written out
+    sum.SetAsFloat(expected);                // pending again
+    EXPECT_EQ(read(), line) << name;
+  }
+  // A line rewritten by other means drops what was pending.
+  sum.SetAsFloat(5);
+  sum.SetAsString(u"text");
+  EXPECT_EQ(list().Strings(0), u"sum=text");
+  sum.SetAsFloat(5);
+  list().SetStrings(0, u"sum=7");
+  EXPECT_EQ(sum.AsFloat(), 7);
+  // Another spelling of the name renames the line at once.
+  report.VarByName(u"SUM").SetAsFloat(2.5);
+  EXPECT_EQ(list().Strings(0), u"SUM=2.5");
+  EXPECT_EQ(list().Strings(1), u"other=x");
 }
 
 TEST_F(Variables, StoredFormsOfEveryType) {

@@ -80,14 +80,18 @@ TEST(Txt2Rtf, EscapesAnywhereInALongText) {
     // A \u escape puts the whole text in one group.
     const bool group = alone.starts_with("{\\uc1 ");
     if (group) alone = alone.substr(6, alone.size() - 7);
-    for (size_t at = 0; at < 40; ++at) {
-      std::u16string text(40, u'a');
-      text[at] = special;
-      std::string out;
-      AppendTxt2Rtf(out, text, page, false);
-      const std::string inner = std::string(at, 'a') + alone + std::string(39 - at, 'a');
-      EXPECT_EQ(out, group ? "{\\uc1 " + inner + "}" : inner)
-          << "U+" << std::hex << static_cast<int>(special) << " at " << std::dec << at;
+    // Short texts too: their last units are checked as a block of their own.
+    for (size_t length : {1, 2, 3, 7, 8, 9, 15, 16, 17, 40}) {
+      for (size_t at = 0; at < length; ++at) {
+        std::u16string text(length, u'a');
+        text[at] = special;
+        std::string out;
+        AppendTxt2Rtf(out, text, page, false);
+        const std::string inner = std::string(at, 'a') + alone + std::string(length - 1 - at, 'a');
+        EXPECT_EQ(out, group ? "{\\uc1 " + inner + "}" : inner)
+            << "U+" << std::hex << static_cast<int>(special) << " at " << std::dec << at << " of "
+            << length;
+      }
     }
   }
 }

@@ -33,6 +33,33 @@ void TQvVarList::Assign(const TQvVarList& source) {
   }
 }
 
+void TQvVarList::SetPendingNumber(int index, const TFloatRec& digits, long double number,
+                                  const TFormatSettings& Settings) {
+  TQvVarListObject* rec = Record(index);
+  rec->FDigits = digits;
+  rec->FNumber = number;
+  rec->FHasNumber = true;
+  rec->FSettings = &Settings;
+  MarkStale(index);
+}
+
+bool TQvVarList::PendingNumber(int index, long double& number) const {
+  if (!IsStale(index)) return false;
+  number = Record(index)->FNumber;
+  return true;
+}
+
+void TQvVarList::RefreshLine(int index, std::u16string& text) const {
+  TQvVarListObject* rec = Record(index);
+  if (rec == nullptr || rec->FSettings == nullptr) return;
+  TQvReportVariable::StoredDigits(rec->FNumberText, rec->FDigits, *rec->FSettings);
+  // The line keeps its name; only the value is new.
+  const size_t eq = text.find(u'=');
+  if (eq == std::u16string::npos) return;
+  text.resize(eq + 1);
+  text += rec->FNumberText;
+}
+
 // --- Stored forms -------------------------------------------------------------
 
 namespace {
@@ -224,6 +251,8 @@ long double TQvReportVariable::AsFloat() const {
   } else {
     const TQvVarList& list = FOwnerBaseReport->VarList();
     const int i = LineIndex(u"Get variable");
+    long double pending;
+    if (list.PendingNumber(i, pending)) return pending;
     stored = list.ValueViewFromIndex(i);
     const TQvVarListObject* rec = list.Record(i);
     if (rec != nullptr && rec->FHasNumber && FmtSett().DecimalSeparator == u'.' &&
@@ -247,8 +276,16 @@ void TQvReportVariable::SetAsFloat(long double value) {
   TQvVarList& list = FOwnerBaseReport->VarList();
   const int i = LineIndex(u"Set variable");
   list.SetDataType(i, qvdtNumber);
-  // The text is made in the line's record, whose storage is reused from
-  // record to record, and the record remembers what it reads as.
+  // The text waits until somebody reads the line, unless the line would
+  // also change its name's case (SetNameValue below writes FVarName).
+  long double number;
+  if (FmtSett().DecimalSeparator == u'.' && list.NameIs(i, FVarName) &&
+      DecimalToFloat(digits, number)) {
+    list.SetPendingNumber(i, digits, number, FmtSett());
+    return;
+  }
+  // Otherwise the text is made now in the line's record, whose storage is
+  // reused from record to record, and the record remembers what it reads as.
   TQvVarListObject* rec = list.Record(i);
   StoredDigits(rec->FNumberText, digits, FmtSett());
   list.SetNameValue(i, FVarName, rec->FNumberText);

@@ -30,6 +30,10 @@ class TQvVarListObject : public TObject {
   std::u16string FNumberText;
   long double FNumber = 0;
   bool FHasNumber = false;
+  // While the line is stale: the digits its text will spell, written with
+  // these settings when somebody reads the line.
+  TFloatRec FDigits;
+  const TFormatSettings* FSettings = nullptr;
 };
 
 class TQvVarList : public TStringList {
@@ -45,6 +49,19 @@ class TQvVarList : public TStringList {
   // Replaces the lines with copies of `source`'s, each with its own copy of
   // the data type record.
   void Assign(const TQvVarList& source);
+
+  // A number stored into line `index` (which has a record and is named
+  // exactly as the caller writes the name) without writing its text yet:
+  // an accumulator is rewritten on every record and read once at the end.
+  // `Settings` must outlive the line's next reading.
+  void SetPendingNumber(int index, const TFloatRec& digits, long double number,
+                        const TFormatSettings& Settings);
+  // The number of a line whose text is still pending; false when the line
+  // is written out.
+  bool PendingNumber(int index, long double& number) const;
+
+ protected:
+  void RefreshLine(int index, std::u16string& text) const override;
 };
 
 class TQvReportVariable {

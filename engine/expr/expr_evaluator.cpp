@@ -196,11 +196,13 @@ void TQvExprEvaluator::MarkNoReset(int32_t FunctionId, TQvUDFArgs& Args) {
 void TQvExprEvaluator::ApplyFunction(int32_t FunctionId, TQvUDFArgs& Args,
                                      const std::u16string& ExprText, TQvUDFArg Result,
                                      int32_t ArgCount) {
-  auto mustExist = [&](const TQvUDFArg& arg, const std::u16string& prefix) {
+  // A view of the prefix: a string made per call would allocate per record.
+  auto mustExist = [&](const TQvUDFArg& arg, std::u16string_view prefix) {
     if (!IsNamedVariable(arg)) return;
     const std::u16string& name = AsVariableArg(arg)->Name();
     if (FReport.GetVarNumber(name) == 0)
-      throw EIllegalFunctionUse(prefix + ExprText + u" - report variable " + name + u" not found");
+      throw EIllegalFunctionUse(std::u16string(prefix) + ExprText + u" - report variable " + name +
+                                u" not found");
   };
   if (FunctionId >= 0) {
     for (const TQvUDFArg& arg : Args) mustExist(arg, u"Illegal function use: ");

@@ -1,5 +1,6 @@
 #include "engine/render/txt2rtf.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -65,21 +66,12 @@ char* PutDecimal(char* p, uint32_t value) {
   return p;
 }
 
-// The most bytes one code unit can become: "\u65535 \'3F"; a double-byte
-// character in a \u escape, "\uc2\u65535 \'XX\'XX\uc1 ", makes room for
-// the bytes it takes beyond.
-constexpr size_t kMaxBytesPerUnit = 12;
-constexpr size_t kMaxBytesPerDoubleByte = 27;
-
 }  // namespace
 
-void AppendTxt2Rtf(std::string& Out, std::u16string_view Text, const TCodePage& Page,
-                   bool UnicodeByDefault, bool AllUnicode) {
+char* Txt2RtfInto(char* Out, std::u16string_view Text, const TCodePage& Page, bool UnicodeByDefault,
+                  bool AllUnicode) {
   const bool unicode = UnicodeByDefault || AllUnicode;
-  const size_t start = Out.size();
-  // Room for the worst case, written through a pointer and cut back after.
-  Out.resize(start + Text.size() * kMaxBytesPerUnit);
-  char* p = Out.data() + start;
+  char* p = Out;
   const char16_t* s = Text.data();
   const size_t n = Text.size();
   // Under 1252 a code from 128 to 255 is its own byte (bar 128..159, kept as
@@ -91,29 +83,37 @@ void AppendTxt2Rtf(std::string& Out, std::u16string_view Text, const TCodePage& 
   while (i < n) {
 #if defined(__SSE2__)
     // Names and addresses are mostly plain: eight characters at a time. The
-    // eight bytes stored always fit, as eight units have room for 96.
+    // eight bytes stored always fit, as eight units have room for far more.
     const __m128i space = _mm_set1_epi16(0x20);
     const __m128i ascii = _mm_set1_epi16(0x7F);
     const __m128i backslash = _mm_set1_epi16('\\');
     const __m128i open = _mm_set1_epi16('{');
     const __m128i close = _mm_set1_epi16('}');
-    while (i + 8 <= n) {
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+    // Stores the eight units' bytes at p; the number of plain units first.
+    auto plainUnits = [&](__m128i v) {
       // Signed compares: codes from 0x8000 on are negative, so below 0x20.
       __m128i bad = _mm_or_si128(_mm_cmplt_epi16(v, space), _mm_cmpgt_epi16(v, ascii));
       bad = _mm_or_si128(bad, _mm_cmpeq_epi16(v, backslash));
       bad = _mm_or_si128(bad, _mm_or_si128(_mm_cmpeq_epi16(v, open), _mm_cmpeq_epi16(v, close)));
       const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(bad));
       _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(v, v));
-      if (mask == 0) {
-        p += 8;
-        i += 8;
-        continue;
-      }
-      const size_t plain = static_cast<size_t>(__builtin_ctz(mask)) / 2;
+      return mask == 0 ? size_t{8} : static_cast<size_t>(__builtin_ctz(mask)) / 2;
+    };
+    size_t plain = 8;
+    while (i + 8 <= n && plain == 8) {
+      plain = plainUnits(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)));
       p += plain;
       i += plain;
-      break;
+    }
+    if (i < n && i + 8 > n && plain == 8) {
+      // The last few units (most values are shorter than eight), padded with
+      // spaces, which are plain: the text itself may end at a page's end.
+      char16_t tail[8] = {u' ', u' ', u' ', u' ', u' ', u' ', u' ', u' '};
+      const size_t rest = n - i;
+      for (size_t k = 0; k < rest; ++k) tail[k] = s[i + k];
+      plain = std::min(plainUnits(_mm_loadu_si128(reinterpret_cast<const __m128i*>(tail))), rest);
+      p += plain;
+      i += plain;
     }
     if (i == n) break;
 #endif
@@ -151,9 +151,6 @@ void AppendTxt2Rtf(std::string& Out, std::u16string_view Text, const TCodePage& 
     }
     if (count == 2) {
       // Its fallback is two bytes: the skip count says so for this one.
-      const size_t at = static_cast<size_t>(p - Out.data());
-      Out.resize(Out.size() + kMaxBytesPerDoubleByte - kMaxBytesPerUnit);
-      p = Out.data() + at;
       std::memcpy(p, "\\uc2\\u", 6);
       p = PutDecimal(p + 6, c);
       *p++ = ' ';
@@ -177,11 +174,24 @@ void AppendTxt2Rtf(std::string& Out, std::u16string_view Text, const TCodePage& 
     }
     *p++ = static_cast<char>(byte);  // as the output writer converts it
   }
-  Out.resize(static_cast<size_t>(p - Out.data()));
   if (wroteUnicode) {
-    Out.insert(start, "{\\uc1 ");
-    Out += '}';
+    constexpr char kGroup[] = "{\\uc1 ";
+    constexpr size_t kGroupSize = sizeof kGroup - 1;
+    std::memmove(Out + kGroupSize, Out, static_cast<size_t>(p - Out));
+    std::memcpy(Out, kGroup, kGroupSize);
+    p += kGroupSize;
+    *p++ = '}';
   }
+  return p;
+}
+
+void AppendTxt2Rtf(std::string& Out, std::u16string_view Text, const TCodePage& Page,
+                   bool UnicodeByDefault, bool AllUnicode) {
+  const size_t start = Out.size();
+  // Room for the worst case, written through a pointer and cut back after.
+  Out.resize(start + Txt2RtfRoom(Text.size()));
+  char* end = Txt2RtfInto(Out.data() + start, Text, Page, UnicodeByDefault, AllUnicode);
+  Out.resize(static_cast<size_t>(end - Out.data()));
 }
 
 std::string txt2rtf(const TQvReportSettings& Report, std::u16string_view Text) {

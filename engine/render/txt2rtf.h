@@ -4,6 +4,7 @@
 // letter whatever its own code page.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -35,6 +36,18 @@ class TQvReportSettings;
 // the page's bytes as its own script's letters.
 void AppendTxt2Rtf(std::string& Out, std::u16string_view Text, const TCodePage& Page,
                    bool UnicodeByDefault, bool AllUnicode = false);
+
+// The most bytes Txt2RtfInto writes for a text of `Units` code units: a
+// double-byte character in a \u escape, "\uc2\u65535 \'XX\'XX\uc1 ", and
+// the group around a text with \u escapes.
+constexpr size_t Txt2RtfRoom(size_t Units) {
+  return Units * 27 + 7;
+}
+// The bytes AppendTxt2Rtf appends, written at `Out`, which has room for
+// Txt2RtfRoom(Text.size()) bytes; returns the end of what was written.
+// The hot path of printing a value: straight into the output's buffer.
+char* Txt2RtfInto(char* Out, std::u16string_view Text, const TCodePage& Page, bool UnicodeByDefault,
+                  bool AllUnicode = false);
 
 // The same as a new byte string, with the report's code page,
 // UnicodeByDefault and ValuesInUnicode.

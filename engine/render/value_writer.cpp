@@ -1,5 +1,7 @@
 #include "engine/render/value_writer.h"
 
+#include <cstring>
+
 #include "engine/core/command_stream.h"
 #include "engine/core/report_settings.h"
 #include "engine/render/format_table.h"
@@ -143,6 +145,11 @@ std::u16string_view TQvValueWriter::FieldText(const TField& Field, const TQvFiel
 
 void TQvValueWriter::WriteFieldValue(TField& Field, const TQvFieldFormat& Format,
                                      std::u16string_view Trailing) {
+  // Most printed fields: a text without a format function.
+  if (Format.fmtnumber == fmtNOFORMAT && FieldKindOf(Field.DataType()) == TFieldKind::fkText) {
+    WritePlain(TrimRightView(Field.AsStringView()), Trailing);
+    return;
+  }
   if (FormatRow(Format.fmtnumber) == nullptr) RaiseUnknownFormat(Format.fmtnumber);
   if (Format.fmtnumber == fmtFIMG) {
     WriteImageBlob(FReport, *FOut, Field, Format, Trailing);
@@ -192,11 +199,16 @@ const std::u16string& TQvValueWriter::Picture(const TQvFieldFormat& Format) {
 
 std::u16string_view TQvValueWriter::FormatDate(TDateTime Value, const TQvFieldFormat& Format) {
   const std::u16string& picture = Picture(Format);
-  if (!FPictureSeen || picture != FPreparedPicture) {
+  // A quoted picture of the same pool entry is the one prepared last time:
+  // no need to compare its text on every value.
+  const bool literal = &picture == &FLiteralPicture;
+  const bool known = FPictureSeen && literal && FPreparedLiteralIndex == FLiteralPictureIndex;
+  if (!known && (!FPictureSeen || picture != FPreparedPicture)) {
     FPictureNumeric = FNumericPicture.Prepare(picture);
     FPreparedPicture = picture;
     FPictureSeen = true;
   }
+  FPreparedLiteralIndex = literal ? FLiteralPictureIndex : -1;
   if (FPictureNumeric)
     FNumericPicture.Format(FText, Value, FReport.FormatSettings());
   else
@@ -223,6 +235,15 @@ const std::u16string& TQvValueWriter::BooleanText(std::u16string_view Value) con
 // --- Output -------------------------------------------------------------------
 
 void TQvValueWriter::WritePlain(std::u16string_view Text, std::u16string_view Trailing) {
+  // Mostly straight into the output's open buffer, without a copy.
+  if (Trailing.empty()) {
+    if (char* p = FOut->PutRoom(FLangPrefix.size() + Txt2RtfRoom(Text.size()))) {
+      std::memcpy(p, FLangPrefix.data(), FLangPrefix.size());
+      FOut->PutEnd(
+          Txt2RtfInto(p + FLangPrefix.size(), Text, FCodePage, FUnicodeByDefault, FAllUnicode));
+      return;
+    }
+  }
   FBuf.assign(FLangPrefix);
   AppendTxt2Rtf(FBuf, Text, FCodePage, FUnicodeByDefault, FAllUnicode);
   if (!Trailing.empty()) FCodePage.EncodeAppend(Trailing, FBuf);

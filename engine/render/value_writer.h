@@ -91,6 +91,8 @@ class TQvValueWriter {
   // The last date picture printed with, prepared when it has numbers only.
   std::u16string FPreparedPicture;
   bool FPictureSeen = false;
+  // The literal picture's pool entry when FPreparedPicture is that literal.
+  int32_t FPreparedLiteralIndex = -1;
   bool FPictureNumeric = false;
   TNumericDatePicture FNumericPicture;
 };

@@ -131,9 +131,26 @@ bool TQvExecutor::PrepareForward(const std::u16string& Expr, int32_t Marker, int
   }
 }
 
+const TQvExprStartCommand& TQvExecutor::ReadExprStartOnce() {
+  const auto at = static_cast<size_t>(FCm.Offset());
+  if (at < FExprStartAt.size() && FExprStartAt[at] > 0) {
+    const TReadExprStart& known = FExprStarts[static_cast<size_t>(FExprStartAt[at] - 1)];
+    FCm.ResumeAfterRecord(known.End, known.RecordStart);
+    return known.Cmd;
+  }
+  TReadExprStart& entry = FExprStarts.emplace_back();
+  FCm.ReadExprStart(entry.Cmd);
+  entry.End = FCm.Offset();
+  entry.RecordStart = FCm.RecordStart();
+  if (at >= FExprStartAt.size())
+    FExprStartAt.resize(std::max(at + 1, static_cast<size_t>(FCmStream.Size()) + 1), 0);
+  FExprStartAt[at] = static_cast<int32_t>(FExprStarts.size());
+  return entry.Cmd;
+}
+
 void TQvExecutor::EvaluateBlock() {
-  TQvExprStartCommand& head = FExprCmd;
-  FCm.ReadExprStart(head);
+  // Its texts are read once per run: a block inside a scan runs per record.
+  const TQvExprStartCommand& head = ReadExprStartOnce();
   FScs.SetCurrentScan(head.BlockNumber);
   TTemporariesGuard guard{FEvaluator};
   int32_t lastId = head.Content.NField;

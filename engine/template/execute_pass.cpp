@@ -134,6 +134,8 @@ void TQvExecutor::CopyTemplate(int32_t Index, int32_t Count) {
 }
 
 void TQvExecutor::WriteOut(std::u16string_view Text) {
+  // Block commands mostly have no codes to write, once per record.
+  if (Text.empty()) return;
   FOutBuffer.clear();
   FSettings.CodePage().EncodeAppend(Text, FOutBuffer);
   FOut->WriteBuffer(FOutBuffer.data(), static_cast<int64_t>(FOutBuffer.size()));
@@ -198,14 +200,18 @@ int32_t TQvExecutor::CachedAliasIndex(std::u16string_view Alias) {
 }
 
 TDataSet* TQvExecutor::ResolveFieldCommand() {
-  const int32_t at = FCm.Offset();
-  if (const auto known = FResolvedFields.find(at); known != FResolvedFields.end()) {
-    FRowView = known->second.Row;
-    FCm.ResumeAfterRecord(known->second.End, known->second.RecordStart);
-    return known->second.DataSet;
+  const auto at = static_cast<size_t>(FCm.Offset());
+  if (at < FResolvedAt.size() && FResolvedAt[at] > 0) {
+    const TResolvedField& known = FResolvedFields[static_cast<size_t>(FResolvedAt[at] - 1)];
+    FRowView = known.Row;
+    FCm.ResumeAfterRecord(known.End, known.RecordStart);
+    return known.DataSet;
   }
   TDataSet* dataSet = ReadFieldCommand();
-  FResolvedFields.emplace(at, TResolvedField{FRowView, dataSet, FCm.Offset(), FCm.RecordStart()});
+  if (at >= FResolvedAt.size())
+    FResolvedAt.resize(std::max(at + 1, static_cast<size_t>(FCmStream.Size()) + 1), 0);
+  FResolvedFields.push_back(TResolvedField{FRowView, dataSet, FCm.Offset(), FCm.RecordStart()});
+  FResolvedAt[at] = static_cast<int32_t>(FResolvedFields.size());
   return dataSet;
 }
 

@@ -5,11 +5,11 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "engine/core/command_cursor.h"
@@ -159,7 +159,23 @@ class TQvExecutor {
     int32_t End;          // stream offset after the record
     int32_t RecordStart;  // where it begins
   };
-  std::unordered_map<int32_t, TResolvedField> FResolvedFields;
+  std::vector<TResolvedField> FResolvedFields;
+  // By the stream offset where a field record's payload starts: 1 + its
+  // index in FResolvedFields, 0 for a record not resolved yet. One load per
+  // field and row instead of a hash look-up.
+  std::vector<int32_t> FResolvedAt;
+  // Expression starts read once, likewise (deque: a block being evaluated
+  // keeps its reference while others are added).
+  struct TReadExprStart {
+    TQvExprStartCommand Cmd;
+    int32_t End;
+    int32_t RecordStart;
+  };
+  std::deque<TReadExprStart> FExprStarts;
+  std::vector<int32_t> FExprStartAt;
+  // The cmExprStart whose header was just read, from FExprStarts when it was
+  // read before in this run.
+  const TQvExprStartCommand& ReadExprStartOnce();
 };
 
 }  // namespace rtfreport
