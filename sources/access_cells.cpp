@@ -38,20 +38,30 @@ void TAccessCellWriter::Field(std::string_view name, TFieldType type) {
   FOut.Write(&code, 1);
 }
 
-void TAccessCellWriter::Null() { Tagged(kNull, nullptr, 0); }
+void TAccessCellWriter::Null() {
+  Tagged(kNull, nullptr, 0);
+}
 
 void TAccessCellWriter::Boolean(bool value) {
   const uint8_t b = value ? 1 : 0;
   Tagged(kBoolean, &b, 1);
 }
 
-void TAccessCellWriter::Integer(int64_t value) { Tagged(kInteger, &value, sizeof value); }
+void TAccessCellWriter::Integer(int64_t value) {
+  Tagged(kInteger, &value, sizeof value);
+}
 
-void TAccessCellWriter::Float(double value) { Tagged(kFloat, &value, sizeof value); }
+void TAccessCellWriter::Float(double value) {
+  Tagged(kFloat, &value, sizeof value);
+}
 
-void TAccessCellWriter::Bytes(std::string_view value) { Sized(kBytes, value); }
+void TAccessCellWriter::Bytes(std::string_view value) {
+  Sized(kBytes, value);
+}
 
-void TAccessCellWriter::Text(std::string_view utf8) { Sized(kText, utf8); }
+void TAccessCellWriter::Text(std::string_view utf8) {
+  Sized(kText, utf8);
+}
 
 namespace {
 

@@ -133,7 +133,8 @@ TChildRead ReadInChild(const std::function<void(TChildOutput&)>& work,
     result.kind = TChildRead::crFailed;
     uint32_t length = 0;
     const std::string& b = result.bytes;
-    if (b.size() >= sizeof length) std::memcpy(&length, b.data() + b.size() - sizeof length, sizeof length);
+    if (b.size() >= sizeof length)
+      std::memcpy(&length, b.data() + b.size() - sizeof length, sizeof length);
     if (WEXITSTATUS(status) != 1 || length > b.size() - sizeof length)
       result.bytes = "the reading process ended early";
     else

@@ -119,8 +119,7 @@ void Scramble(std::string& file, size_t page, size_t pageSize, std::mt19937& rng
   }
 }
 
-std::string Damaged(const std::string& good, const Pages& pages, TDamage kind,
-                    std::mt19937& rng) {
+std::string Damaged(const std::string& good, const Pages& pages, TDamage kind, std::mt19937& rng) {
   std::string file = good;
   const size_t count = good.size() / pages.size;
   auto pick = [&](const std::vector<size_t>& v) { return v[rng() % v.size()]; };
@@ -235,8 +234,8 @@ TEST(AccessDamage, DamagedCopiesEndInADatasetOrAClearError) {
   const fs::path sample = test::SharedDir() / "data" / "NWind.mdb";
   const std::string good = test::ReadFile(sample);
   test::ScratchDir dir;
-  const TDamage kinds[] = {TDamage::dmTruncatePage, TDamage::dmTruncateMidPage,
-                           TDamage::dmHeader, TDamage::dmDefinition, TDamage::dmReadPage};
+  const TDamage kinds[] = {TDamage::dmTruncatePage, TDamage::dmTruncateMidPage, TDamage::dmHeader,
+                           TDamage::dmDefinition, TDamage::dmReadPage};
   struct TCopy {
     std::string what, source;
     fs::path file;
@@ -249,8 +248,7 @@ TEST(AccessDamage, DamagedCopiesEndInADatasetOrAClearError) {
     for (int i = 0; i < 100; ++i) {
       const TDamage kind = kinds[i % 5];
       const fs::path file = dir / ("copy" + std::to_string(copies.size()) + ".mdb");
-      copies.push_back({std::string(table) + " copy " + std::to_string(i) + ", " +
-                            DamageName(kind),
+      copies.push_back({std::string(table) + " copy " + std::to_string(i) + ", " + DamageName(kind),
                         file.string() + "?table=" + table, file});
       // Drawn now, written when its turn comes: the draws do not depend on
       // the order in which the children end.
