@@ -75,8 +75,8 @@ TEST(Limits, BlocksBeyondTheLimitFailAsMisuseOfTheirKeyword) {
 // the reader take what is there, neither crash nor reserve what the counts
 // claim, and the report stays balanced.
 TEST(Limits, DeepFragmentsAndBinaryCountsPastTheEnd) {
-  const std::string deep = "{\\rtf1\\ansi " + std::string(1000000, '{') + "deep" +
-                           std::string(1000000, '}') + "}";
+  const std::string deep =
+      "{\\rtf1\\ansi " + std::string(1000000, '{') + "deep" + std::string(1000000, '}') + "}";
   const std::string pastEnd[] = {
       "{\\rtf1\\ansi {\\pict\\bin99999999999999999999999 abc}tail}",
       "{\\rtf1\\ansi {\\pict\\bin2147483647 abc}tail}",
@@ -86,8 +86,8 @@ TEST(Limits, DeepFragmentsAndBinaryCountsPastTheEnd) {
   VUdOROOptions options = report.Options();
   options.Include(qoKeepFrtfPar);
   report.SetOptions(options);
-  for (const std::string& fragment : std::vector<std::string>{deep, pastEnd[0], pastEnd[1],
-                                                               pastEnd[2]}) {
+  for (const std::string& fragment :
+       std::vector<std::string>{deep, pastEnd[0], pastEnd[1], pastEnd[2]}) {
     SCOPED_TRACE(fragment.substr(0, 40));
     report.ClearVars();
     report.CreateVar(u"v", FromUtf8(fragment));
@@ -95,9 +95,12 @@ TEST(Limits, DeepFragmentsAndBinaryCountsPastTheEnd) {
     int depth = 0, lowest = 0;
     for (size_t i = 0; i < out.size(); ++i) {
       if (out[i] == '\\' && out.compare(i + 1, 3, "bin") == 0) break;  // data follows
-      if (out[i] == '\\') ++i;
-      else if (out[i] == '{') ++depth;
-      else if (out[i] == '}') lowest = std::min(lowest, --depth);
+      if (out[i] == '\\')
+        ++i;
+      else if (out[i] == '{')
+        ++depth;
+      else if (out[i] == '}')
+        lowest = std::min(lowest, --depth);
     }
     EXPECT_GE(lowest, 0);
     EXPECT_NE(out.find('y'), std::string::npos);
@@ -190,7 +193,8 @@ TEST(Limits, DataFileCellsBeyondTheLimit) {
                    EDataSourceError, csvMessage);
 
 #ifndef RTFREPORT_NO_JSON
-  const std::string json = "[{\"Id\": 1, \"Text\": \"" + std::string(kMaxCellBytes + 1, 'x') + "\"}]";
+  const std::string json =
+      "[{\"Id\": 1, \"Text\": \"" + std::string(kMaxCellBytes + 1, 'x') + "\"}]";
   EXPECT_THROW_MSG(ParseJsonDataSet(json, "big.json", u"B", TFormatSettings()), EDataSourceError,
                    "big.json:1:20: row 1: the cell is longer than the limit of 64 MiB (67108864 "
                    "bytes)");
