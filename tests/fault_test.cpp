@@ -118,9 +118,8 @@ class FaultReport : public VUdORO {
     TQvUDF& del = FFunctions.Functions().Add();
     del.SetName(u"DEL");
     del.SetResultType(udfrNil);
-    del.SetOnCalculate([this](TObject*, const TQvUDFArgs&, int32_t, TQvUDFArg) {
-      fs::remove(doomed);
-    });
+    del.SetOnCalculate(
+        [this](TObject*, const TQvUDFArgs&, int32_t, TQvUDFArg) { fs::remove(doomed); });
     SetUDFList(&FFunctions);
   }
   ~FaultReport() override { SetUDFList(nullptr); }
@@ -263,8 +262,7 @@ TEST(Faults, OutputFolderMissingOrUnwritable) {
     report.SetOutFile(FromUtf8(name));
     ds->First();
     EXPECT_THROW(report.Execute(data), EFOpenError);
-    EXPECT_EQ(report.LastErrMsg().rfind(u"Cannot create file \"" + FromUtf8(name) + u"\". ", 0),
-              0u)
+    EXPECT_EQ(report.LastErrMsg().rfind(u"Cannot create file \"" + FromUtf8(name) + u"\". ", 0), 0u)
         << ToUtf8(report.LastErrMsg());
     EXPECT_FALSE(fs::exists(folder / "out.doc"));
     EXPECT_EQ(tmp.FileCount(), 0u);
@@ -357,25 +355,24 @@ TEST(Faults, PictureFileDeletedBetweenCompileAndRun) {
 TEST(Faults, DamagedOrMissingSqliteDatabase) {
   ScratchDir dir;
   const fs::path db = dir / "shop.db";
-  test::SqliteScript(db, "CREATE TABLE T (Id INTEGER, Name TEXT);"
-                         "INSERT INTO T VALUES (1, 'a'), (2, 'b');");
+  test::SqliteScript(db,
+                     "CREATE TABLE T (Id INTEGER, Name TEXT);"
+                     "INSERT INTO T VALUES (1, 'a'), (2, 'b');");
   auto ds = OpenDataSource(db.string() + "?table=T", u"T", TFormatSettings());
   fs::remove(db);
   EXPECT_EQ(ds->RecordCount(), 2);  // read already
 
-  test::SqliteScript(db, "CREATE TABLE T (Id INTEGER, Name TEXT);"
-                         "INSERT INTO T VALUES (1, 'a'), (2, 'b');");
+  test::SqliteScript(db,
+                     "CREATE TABLE T (Id INTEGER, Name TEXT);"
+                     "INSERT INTO T VALUES (1, 'a'), (2, 'b');");
   std::string bytes = ReadFile(db);
   for (size_t i = 100; i < bytes.size(); i += 7) bytes[i] = static_cast<char>(bytes[i] ^ 0x5A);
   WriteFile(db, bytes);
-  EXPECT_THROW(OpenDataSource(db.string() + "?table=T", u"T", TFormatSettings()),
-               EDataSourceError);
+  EXPECT_THROW(OpenDataSource(db.string() + "?table=T", u"T", TFormatSettings()), EDataSourceError);
   WriteFile(db, bytes.substr(0, 1000));
-  EXPECT_THROW(OpenDataSource(db.string() + "?table=T", u"T", TFormatSettings()),
-               EDataSourceError);
+  EXPECT_THROW(OpenDataSource(db.string() + "?table=T", u"T", TFormatSettings()), EDataSourceError);
   fs::remove(db);
-  EXPECT_THROW(OpenDataSource(db.string() + "?table=T", u"T", TFormatSettings()),
-               EDataSourceError);
+  EXPECT_THROW(OpenDataSource(db.string() + "?table=T", u"T", TFormatSettings()), EDataSourceError);
 }
 
 }  // namespace
