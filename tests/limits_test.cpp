@@ -70,6 +70,21 @@ TEST(Limits, BlocksBeyondTheLimitFailAsMisuseOfTheirKeyword) {
             std::string::npos);
 }
 
+// A template file beyond 2 GiB (a sparse file: no disk space, no reading)
+// is refused before anything is allocated for it.
+TEST(Limits, TemplateFileBeyondTheLimit) {
+  test::ScratchDir dir;
+  const std::filesystem::path big = dir / "big.rtf";
+  test::WriteFile(big, "{\\rtf1 ");
+  std::filesystem::resize_file(big, uint64_t{3} << 30);
+  VUdORO report;
+  report.SetInFile(FromUtf8(big.string()));
+  report.SetOutFile(FromUtf8((dir / "out.doc").string()));
+  EXPECT_THROW_MSG(report.Execute({}), EIOError,
+                   "Template too large: " + big.string() + " (limit is 2147483647 bytes)");
+  EXPECT_FALSE(std::filesystem::exists(dir / "out.doc"));
+}
+
 // A fragment nested a million groups deep, and binary counts far beyond the
 // bytes that follow them, in a fragment and in a template: the merge and
 // the reader take what is there, neither crash nor reserve what the counts
