@@ -196,13 +196,13 @@ class ZeroTail {
   size_t FSize;
 };
 
-// A cell of 300 MB (zero bytes to the end of the file) is refused where it
+// A cell of 200 MB (zero bytes to the end of the file) is refused where it
 // stands, before it becomes a value or room is made for it; in JSON a
 // string one byte over the limit is refused before it is unescaped.
 TEST(Limits, DataFileCellsBeyondTheLimit) {
   const std::string csvMessage =
       "big.csv:2:2: the cell is longer than the limit of 64 MiB (67108864 bytes)";
-  ZeroTail huge("Id,Text\n1,", size_t{300} << 20);
+  ZeroTail huge("Id,Text\n1,", size_t{200} << 20);
   ASSERT_TRUE(huge.ok());
   EXPECT_THROW_MSG(ParseCsvDataSet(huge.bytes(), "big.csv", u"B", TFormatSettings()),
                    EDataSourceError, csvMessage);
