@@ -11,7 +11,10 @@
 #include <vector>
 
 #include "platform/ustring.h"
+#include "sources/access_cells.h"
+#include "sources/access_file_check.h"
 #include "sources/cell_values.h"
+#include "sources/child_read.h"
 #include "sources/db_values.h"
 #include "sources/source_error.h"
 
@@ -104,14 +107,14 @@ class TAccessReader {
     if (FMdb) mdb_close(FMdb);
   }
 
-  std::unique_ptr<TMemoryDataSet> Load(std::u16string name, const TFormatSettings& fs);
+  void Read(TAccessCells& out);
 
  private:
   [[noreturn]] void Fail(std::u16string_view reason) const {
     throw DataSourceError(FSource.shown, reason);
   }
   void Open();
-  void AddCell(TMemoryDataSet& ds, int32_t i, int64_t row);
+  void ReadCell(TAccessCells& out, size_t i, int64_t row);
 
   const TSourceText& FSource;
   MdbHandle* FMdb = nullptr;
@@ -129,7 +132,10 @@ void TAccessReader::Open() {
   FTable = mdb_read_table_by_name(FMdb, table.data(), MDB_TABLE);
   if (FTable == nullptr) Fail(u"no such table: " + FromUtf8(table));
   mdb_set_bind_size(FMdb, kBindSize);
-  mdb_read_columns(FTable);
+  // A damaged definition may promise more columns than it describes.
+  if (mdb_read_columns(FTable) == nullptr || FTable->columns == nullptr ||
+      FTable->columns->len != FTable->num_cols)
+    Fail(u"damaged table definition: " + FromUtf8(table));
   mdb_rewind_table(FTable);
   FColumns.resize(FTable->num_cols);
   for (unsigned i = 0; i < FTable->num_cols; ++i) {
@@ -143,69 +149,77 @@ void TAccessReader::Open() {
   }
 }
 
-void TAccessReader::AddCell(TMemoryDataSet& ds, int32_t i, int64_t row) {
-  Column& c = FColumns[static_cast<size_t>(i)];
+void TAccessReader::ReadCell(TAccessCells& out, size_t i, int64_t row) {
+  Column& c = FColumns[i];
   const MdbColumn& col = *c.col;
   const unsigned char* page = FMdb->pg_buf;
   const int at = col.cur_value_start;
   // A Yes/No value is the null flag itself: set means No.
-  if (col.col_type == MDB_BOOL) return ds.AddBoolean(i, col.cur_value_len == 0);
-  if (col.cur_value_len == 0) return ds.AddNull(i);
+  if (col.col_type == MDB_BOOL) return out.Boolean(col.cur_value_len == 0);
+  if (col.cur_value_len == 0) return out.Null();
+  // The library hands over where a value stands in its page buffer as the
+  // row says; in a damaged row that may lie outside the page.
+  if (!IsBound(col.col_type) &&
+      (at < 0 || col.cur_value_len < 0 || at + col.cur_value_len > FMdb->fmt->pg_size ||
+       at + col.cur_value_len > static_cast<int>(sizeof FMdb->pg_buf)))
+    Fail(u"row " + IntToStr(row) + u", column " + FromUtf8(col.name) +
+         u": the value lies outside its page (damaged file)");
   switch (col.col_type) {
     case MDB_BYTE:
-      return ds.AddInteger(i, page[at]);
+      return out.Integer(page[at]);
     case MDB_INT:
-      return ds.AddInteger(i, Raw<int16_t>(page, at));
+      return out.Integer(Raw<int16_t>(page, at));
     case MDB_LONGINT:
-      return ds.AddInteger(i, Raw<int32_t>(page, at));
+      return out.Integer(Raw<int32_t>(page, at));
     case MDB_MONEY:
-      return ds.AddFloat(i, static_cast<double>(Raw<int64_t>(page, at)) / 10000.0);
+      return out.Float(static_cast<double>(Raw<int64_t>(page, at)) / 10000.0);
     case MDB_FLOAT:
-      return ds.AddFloat(i, SingleAsDouble(Raw<float>(page, at)));
+      return out.Float(SingleAsDouble(Raw<float>(page, at)));
     case MDB_DOUBLE:
     case MDB_DATETIME:  // days since 1899-12-30, as the platform counts them
-      return ds.AddFloat(i, Raw<double>(page, at));
+      return out.Float(Raw<double>(page, at));
     case MDB_BINARY:
-      return ds.AddBytes(i, std::string_view(reinterpret_cast<const char*>(page + at),
-                                             static_cast<size_t>(col.cur_value_len)));
+      return out.Bytes(std::string_view(reinterpret_cast<const char*>(page + at),
+                                        static_cast<size_t>(col.cur_value_len)));
     case MDB_OLE: {
       size_t size = 0;
       void* data = mdb_ole_read_full(FMdb, c.col, &size);
-      if (data == nullptr) return ds.AddNull(i);
-      ds.AddBytes(i, UnwrapAccessOle(std::string_view(static_cast<const char*>(data), size)));
+      if (data == nullptr) return out.Null();
+      out.Bytes(UnwrapAccessOle(std::string_view(static_cast<const char*>(data), size)));
       free(data);
       return;
     }
     default:
       break;
   }
-  const std::string_view text(c.buffer.data(), static_cast<size_t>(std::max(c.length, 0)));
-  if (text.empty()) return ds.AddNull(i);
+  const std::string_view text(
+      c.buffer.data(), std::min(static_cast<size_t>(std::max(c.length, 0)), c.buffer.size()));
+  if (text.empty()) return out.Null();
   if (c.type == TFieldType::ftFloat) {  // a decimal, written out by the library
     double value;
     if (!ParseNumber(text, value))
       Fail(u"row " + IntToStr(row) + u", column " + FromUtf8(col.name) + u": " + QuoteCell(text) +
            u" is not a number");
-    return ds.AddFloat(i, value);
+    return out.Float(value);
   }
-  ds.AddStringUtf8(i, text);
+  out.Text(text);
 }
 
-std::unique_ptr<TMemoryDataSet> TAccessReader::Load(std::u16string name,
-                                                    const TFormatSettings& fs) {
+void TAccessReader::Read(TAccessCells& out) {
   Open();
-  auto ds = std::make_unique<TMemoryDataSet>();
-  ds->SetName(std::move(name));
-  ds->SetFormatSettings(fs);
-  for (const Column& c : FColumns) ds->AddField(FromUtf8(c.col->name), c.type);
+  for (const Column& c : FColumns) out.Field(c.col->name, c.type);
   int64_t row = 0;
   while (mdb_fetch_row(FTable)) {
     ++row;
-    for (int32_t i = 0; i < static_cast<int32_t>(FColumns.size()); ++i) AddCell(*ds, i, row);
+    for (size_t i = 0; i < FColumns.size(); ++i) ReadCell(out, i, row);
   }
-  ds->EndBulkRecords();
-  MarkPictureColumns(*ds);
-  return ds;
+}
+
+std::u16string SecondsText(std::chrono::milliseconds limit) {
+  const int64_t ms = limit.count();
+  std::u16string text = IntToStr(ms / 1000);
+  if (ms % 1000 >= 100) text += u"." + IntToStr(ms % 1000 / 100);
+  return text + u" s";
 }
 
 }  // namespace
@@ -237,7 +251,38 @@ std::string_view UnwrapAccessOle(std::string_view b) {
 
 std::unique_ptr<TMemoryDataSet> LoadAccessDataSet(const TSourceText& source, std::u16string name,
                                                   const TFormatSettings& fs) {
-  return TAccessReader(source).Load(std::move(name), fs);
+  CheckAccessFile(source);
+  // The library trusts the file: a damaged one can crash it or send it
+  // round in circles. It reads in a child process, which sends the cells
+  // back.
+  const TChildRead read = ReadInChild(
+      [&](TChildOutput& pipe) {
+        TAccessCellWriter out(pipe);
+        TAccessReader(source).Read(out);
+      },
+      AccessReadLimit(source));
+  switch (read.kind) {
+    case TChildRead::crFailed:
+      throw EDataSourceError(FromUtf8(read.bytes));
+    case TChildRead::crSignal:
+      throw DataSourceError(source.shown, u"the Access library crashed reading the file (signal " +
+                                              IntToStr(read.signal) +
+                                              u"): it is damaged or of a kind it cannot read");
+    case TChildRead::crTimeout:
+      throw DataSourceError(source.shown,
+                            u"the Access library did not finish reading the file within " +
+                                SecondsText(AccessReadLimit(source)) +
+                                u": it is damaged or of a kind it cannot read");
+    case TChildRead::crDone:
+      break;
+  }
+  auto ds = std::make_unique<TMemoryDataSet>();
+  ds->SetName(std::move(name));
+  ds->SetFormatSettings(fs);
+  ReplayAccessCells(read.bytes, *ds);
+  ds->EndBulkRecords();
+  MarkPictureColumns(*ds);
+  return ds;
 }
 
 }  // namespace rtfreport

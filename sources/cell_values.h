@@ -14,6 +14,15 @@
 
 namespace rtfreport {
 
+// The longest cell a data file may hold, in its bytes as they stand in the
+// file: a string, memo or base64 blob beyond it is refused before it is
+// decoded, rather than grown into a value many times its size on its way
+// into a report.
+inline constexpr size_t kMaxCellBytes = size_t{64} << 20;
+// The reason given for a longer cell.
+inline constexpr std::u16string_view kCellTooLong =
+    u"the cell is longer than the limit of 64 MiB (67108864 bytes)";
+
 // "string", "integer", "number", "currency", "boolean", "date", "datetime",
 // "memo", "blob", "graphic", in any case; false for anything else.
 bool FieldTypeFromName(std::string_view name, TFieldType& type);

@@ -106,6 +106,7 @@ void CsvRecordReader::ReserveFromSample(CsvScanner sample, TMemoryDataSet& dataS
       int64_t col = 0;
       do {
         sample.Next(cell);
+        if (cell.raw.size() > kMaxCellBytes) return;  // refused by the filling pass
         if (col < expected) bytes[col] += static_cast<int64_t>(cell.raw.size());
         ++col;
       } while (!cell.last);
@@ -145,6 +146,7 @@ void CsvRecordReader::FillRecords(CsvScanner& scanner, TMemoryDataSet& dataSet, 
       found = 0;
       do {
         scanner.Next(cell);
+        if (cell.raw.size() > kMaxCellBytes) Fail(cell.line, found + 1, kCellTooLong);
         if (storing && found < expected) {
           std::string_view text = CsvScanner::Text(cell, FScratch);
           if (columns[found].reading == TCellReading::crText) {

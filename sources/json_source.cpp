@@ -93,6 +93,13 @@ class JsonLoader {
   }
   od::array TopArray(od::value value, const char* what);
   std::u16string Row() const { return u"row " + IntToStr(FRow) + u": "; }
+  // The bytes of a string value as it stands, quotes included; one beyond
+  // the cell limit is refused before it is unescaped.
+  int64_t StringBytes(od::value& value, const char* at) const {
+    const size_t size = value.raw_json_token().size();
+    if (size > kMaxCellBytes + 2) Fail(at, Row() + std::u16string(kCellTooLong));
+    return static_cast<int64_t>(size);
+  }
 
   [[noreturn]] void Fail(simdjson::error_code error);
   [[noreturn]] void Fail(const char* at, std::u16string_view reason) const;
@@ -197,7 +204,7 @@ void JsonLoader::ScanObjects(od::array rows) {
       switch (Take<od::json_type>(value.type())) {
         case od::json_type::string:
           kind = JsonKind::string;
-          FColumns[col].bytes += static_cast<int64_t>(value.raw_json_token().size());
+          FColumns[col].bytes += StringBytes(value, at);
           break;
         case od::json_type::number:
           kind = Take<od::number_type>(value.get_number_type()) == od::number_type::signed_integer
@@ -345,7 +352,7 @@ void JsonLoader::TypedValue(int32_t col, od::value value, TMemoryDataSet* dataSe
       return;
     case od::json_type::string:
       if constexpr (!kFill) {
-        column.bytes += static_cast<int64_t>(value.raw_json_token().size());
+        column.bytes += StringBytes(value, at);
         return;
       }
       text = Take<std::string_view>(value.get_string());

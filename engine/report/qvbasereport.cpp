@@ -147,6 +147,10 @@ int TQvBaseReport::GetVarNumber(std::u16string_view ident) const {
 
 void TQvBaseReport::SetTemplateBuffer(std::string Buffer) {
   if (FExecute) throw EIOError(u"Can't set template while executing report");
+  if (Buffer.size() > static_cast<size_t>(kMaxTemplateBytes))
+    throw EIOError(u"Template too large: buffer of " +
+                   IntToStr(static_cast<int64_t>(Buffer.size())) + u" bytes (limit is " +
+                   IntToStr(int64_t{kMaxTemplateBytes}) + u" bytes)");
   Flent = static_cast<int32_t>(Buffer.size());
   FPFile = std::move(Buffer);
   FTmLoaded = true;
@@ -168,6 +172,10 @@ void TQvBaseReport::LoadTemplate() {
   if (FTmLoaded) return;
   int64_t size = 0;
   if (!FindFileSize(FInFile, size)) throw EIOError(u"Can't read file " + FInFile);
+  // Template positions are 32-bit: a larger file is refused before it is read.
+  if (size > kMaxTemplateBytes)
+    throw EIOError(u"Template too large: " + FInFile + u" (limit is " +
+                   IntToStr(int64_t{kMaxTemplateBytes}) + u" bytes)");
   FPFile.assign(static_cast<size_t>(size), '\0');
   int64_t got = 0;
   {

@@ -22,6 +22,10 @@
 
 namespace rtfreport {
 
+// The largest template: positions in it are 32-bit. A larger file or
+// buffer is refused with EIOError "Template too large: ...".
+inline constexpr int32_t kMaxTemplateBytes = INT32_MAX;
+
 class TQvUDFList;
 using TNotifyEvent = std::function<void(TObject* Sender)>;
 
@@ -91,7 +95,7 @@ class TQvBaseReport : public TComponent, public TQvReportSettings {
 
   // --- Template buffer ----------------------------------------------------
   // The bytes become the template of every run until FreeTemplate or a
-  // change of InFile.
+  // change of InFile. More than kMaxTemplateBytes raise EIOError.
   void SetTemplateBuffer(std::string Buffer);
   void SetTemplateBuffer(const void* Buffer, int32_t Size);
   void FreeTemplate();

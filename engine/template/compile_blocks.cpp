@@ -138,10 +138,19 @@ void TQvCompiler::CompileElsIf(const std::u16string& Condition, const std::u16st
   FScs.SetScElsIfCount(FScs.ScElsIfCount() + 1);
 }
 
+void TQvCompiler::CheckBlockRoom(int32_t Kind) const {
+  if (FScs.ScCount() < kMaxBlocks) return;
+  const std::u16string message =
+      u"Too many scan and branch blocks in template (limit is " + IntToStr(kMaxBlocks) + u")";
+  if (Kind == qvlngScan) throw EIllegalScanUse(message);
+  throw EIllegalIFUse(message);
+}
+
 // The part that runs when `Condition` holds: the condition block, then the
 // branch start with the paragraph absorbed after the keyword.
 void TQvCompiler::CompileConditionalPart(const std::u16string& Condition,
                                          const std::u16string& Codes, int32_t Kind) {
+  CheckBlockRoom(Kind);
   CompileCondition(Condition);
   const int32_t at = FCm.CmPos();
   const std::u16string trailing = Absorb();
@@ -157,6 +166,7 @@ void TQvCompiler::CompileConditionalPart(const std::u16string& Condition,
 
 // The part that runs when the condition before it did not hold.
 void TQvCompiler::OpenElsePart(const std::u16string& Codes) {
+  CheckBlockRoom(qvlngElse);
   const int32_t at = FCm.CmPos();
   FCm.WriteBlock(cmBranch, Pos(), Codes, u"", FScs.ScCount() + 1, true);
   FScs.EnterScan({.CmPosition = at,
@@ -256,6 +266,7 @@ void TQvCompiler::CompileScan(const std::vector<std::u16string>& Parts,
   TScanOptions options = ParseScanOptions(Parts, Keyword);
   const bool isWhile = !options.While.empty();
   if (isWhile) CompileCondition(options.While);
+  CheckBlockRoom(qvlngScan);
   const int32_t at = FCm.CmPos();
   const std::u16string trailing = Absorb();
   if (alias.empty() && !isWhile)

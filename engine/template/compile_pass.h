@@ -107,6 +107,9 @@ class TQvCompiler {
   void CompileConditionalPart(const std::u16string& Condition, const std::u16string& Codes,
                               int32_t Kind);
   void OpenElsePart(const std::u16string& Codes);
+  // Refuses a block beyond kMaxBlocks, as a misuse of the keyword that
+  // opens it (EIllegalScanUse for SCAN, EIllegalIFUse otherwise).
+  void CheckBlockRoom(int32_t Kind) const;
   void CompileScanKeyword(int32_t Code, const std::u16string& Keyword, const std::u16string& Codes);
   void CompileScan(const std::vector<std::u16string>& Parts, const std::u16string& Keyword,
                    const std::u16string& Codes);

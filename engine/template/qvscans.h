@@ -23,6 +23,11 @@ inline constexpr int32_t qvlngIf = 4;
 inline constexpr int32_t qvlngElse = 5;
 inline constexpr int32_t qvlngElsIf = 7;
 
+// The most scan and branch blocks (SCAN, IF, ELSIF and ELSE parts) one
+// template may hold: the command stream stores a block's number in 16 signed
+// bits. Nesting is bounded by it too, as every level is a block.
+inline constexpr int32_t kMaxBlocks = 32767;
+
 // What the compile pass knows of a block when it opens it.
 struct TQvNewBlock {
   int32_t CmPosition = 0;  // stream offset of the block's start command

@@ -1,0 +1,148 @@
+#include "sources/child_read.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <system_error>
+
+namespace rtfreport {
+
+namespace {
+
+constexpr size_t kOutputBuffer = size_t{64} << 10;
+
+[[noreturn]] void SystemError(const char* what) {
+  throw std::system_error(errno, std::generic_category(), what);
+}
+
+void WriteAll(int fd, const char* bytes, size_t count) {
+  while (count > 0) {
+    const ssize_t n = ::write(fd, bytes, count);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) _exit(3);  // the parent is gone
+    bytes += n;
+    count -= static_cast<size_t>(n);
+  }
+}
+
+[[noreturn]] void RunChild(const std::function<void(TChildOutput&)>& work, int fd) {
+  // Such libraries print their complaints, even dumps of the pages they
+  // choke on, to standard output and error: those belong to the program
+  // (its report may be going to standard output).
+  const int null = ::open("/dev/null", O_WRONLY);
+  if (null >= 0) {
+    ::dup2(null, STDOUT_FILENO);
+    ::dup2(null, STDERR_FILENO);
+  }
+  int code = 0;
+  std::string message;
+  {
+    TChildOutput out(fd);
+    try {
+      work(out);
+    } catch (const std::exception& e) {
+      code = 1;
+      message = e.what();
+    } catch (...) {
+      code = 1;
+      message = "unknown failure";
+    }
+  }  // what was read is flushed, or nothing when the work failed
+  if (code != 0) {
+    // The message comes last, its length after it: whatever was read before
+    // the failure may stand in front of it.
+    const auto length = static_cast<uint32_t>(message.size());
+    message.append(reinterpret_cast<const char*>(&length), sizeof length);
+    WriteAll(fd, message.data(), message.size());
+  }
+  // No destructors of the parent's objects, no atexit handlers: they belong
+  // to the parent.
+  _exit(code);
+}
+
+}  // namespace
+
+void TChildOutput::Write(const void* bytes, size_t count) {
+  FBuffer.append(static_cast<const char*>(bytes), count);
+  if (FBuffer.size() >= kOutputBuffer) Flush();
+}
+
+void TChildOutput::Flush() {
+  WriteAll(FFd, FBuffer.data(), FBuffer.size());
+  FBuffer.clear();
+}
+
+TChildRead ReadInChild(const std::function<void(TChildOutput&)>& work,
+                       std::chrono::milliseconds limit) {
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) SystemError("pipe");
+  std::fflush(nullptr);  // nothing buffered is written twice
+  const pid_t pid = ::fork();
+  if (pid < 0) {
+    const int error = errno;
+    ::close(fds[0]);
+    ::close(fds[1]);
+    errno = error;
+    SystemError("fork");
+  }
+  if (pid == 0) {
+    ::close(fds[0]);
+    RunChild(work, fds[1]);
+  }
+  ::close(fds[1]);
+
+  TChildRead result;
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  bool timedOut = false;
+  char buffer[64 << 10];
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      timedOut = true;
+      break;
+    }
+    pollfd p{fds[0], POLLIN, 0};
+    const int ready = ::poll(&p, 1, static_cast<int>(std::min<int64_t>(left.count(), 1000)));
+    if (ready < 0 && errno != EINTR) break;
+    if (ready <= 0) continue;
+    const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;  // the child closed its end: it has ended
+    result.bytes.append(buffer, static_cast<size_t>(n));
+  }
+  ::close(fds[0]);
+  int status = 0;
+  if (timedOut) ::kill(pid, SIGKILL);
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (timedOut) {
+    result.kind = TChildRead::crTimeout;
+  } else if (WIFSIGNALED(status)) {
+    result.kind = TChildRead::crSignal;
+    result.signal = WTERMSIG(status);
+  } else if (WEXITSTATUS(status) != 0) {
+    result.kind = TChildRead::crFailed;
+    uint32_t length = 0;
+    const std::string& b = result.bytes;
+    if (b.size() >= sizeof length)
+      std::memcpy(&length, b.data() + b.size() - sizeof length, sizeof length);
+    if (WEXITSTATUS(status) != 1 || length > b.size() - sizeof length)
+      result.bytes = "the reading process ended early";
+    else
+      result.bytes = b.substr(b.size() - sizeof length - length, length);
+  }
+  if (result.kind == TChildRead::crSignal || result.kind == TChildRead::crTimeout)
+    result.bytes.clear();
+  return result;
+}
+
+}  // namespace rtfreport
