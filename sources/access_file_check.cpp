@@ -58,4 +58,8 @@ std::chrono::milliseconds AccessReadLimit(const TSourceText& source) {
   return std::chrono::seconds(60 + extra);
 }
 
+uint64_t AccessMemoryLimit(const TSourceText& source) {
+  return (uint64_t{2} << 30) + 16 * static_cast<uint64_t>(FileSize(source));
+}
+
 }  // namespace rtfreport

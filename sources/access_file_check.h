@@ -20,6 +20,9 @@ void CheckAccessFile(const TSourceText& source);
 // another bound (zero goes back to the default). Safe to call from any
 // thread.
 std::chrono::milliseconds AccessReadLimit(const TSourceText& source);
+// The memory the reading process may take: 2 GiB, and 16 bytes more for
+// every byte of the file.
+uint64_t AccessMemoryLimit(const TSourceText& source);
 void SetAccessReadLimit(std::chrono::milliseconds limit);
 
 }  // namespace rtfreport

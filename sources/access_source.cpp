@@ -260,7 +260,7 @@ std::unique_ptr<TMemoryDataSet> LoadAccessDataSet(const TSourceText& source, std
         TAccessCellWriter out(pipe);
         TAccessReader(source).Read(out);
       },
-      AccessReadLimit(source));
+      AccessReadLimit(source), AccessMemoryLimit(source));
   switch (read.kind) {
     case TChildRead::crFailed:
       throw EDataSourceError(FromUtf8(read.bytes));
@@ -273,6 +273,11 @@ std::unique_ptr<TMemoryDataSet> LoadAccessDataSet(const TSourceText& source, std
                             u"the Access library did not finish reading the file within " +
                                 SecondsText(AccessReadLimit(source)) +
                                 u": it is damaged or of a kind it cannot read");
+    case TChildRead::crMemory:
+      throw DataSourceError(
+          source.shown, u"the Access library took more than " +
+                            IntToStr(static_cast<int64_t>(AccessMemoryLimit(source) >> 20)) +
+                            u" MiB reading the file: it is damaged or of a kind it cannot read");
     case TChildRead::crDone:
       break;
   }

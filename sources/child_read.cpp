@@ -68,6 +68,19 @@ void WriteAll(int fd, const char* bytes, size_t count) {
   _exit(code);
 }
 
+// Resident bytes of process `pid`, 0 when they cannot be read.
+uint64_t ResidentBytes(pid_t pid) {
+  char path[64];
+  std::snprintf(path, sizeof path, "/proc/%d/statm", static_cast<int>(pid));
+  FILE* f = std::fopen(path, "r");
+  if (f == nullptr) return 0;
+  unsigned long long size = 0, resident = 0;
+  const int n = std::fscanf(f, "%llu %llu", &size, &resident);
+  std::fclose(f);
+  if (n != 2) return 0;
+  return resident * static_cast<uint64_t>(::sysconf(_SC_PAGESIZE));
+}
+
 }  // namespace
 
 void TChildOutput::Write(const void* bytes, size_t count) {
@@ -81,7 +94,7 @@ void TChildOutput::Flush() {
 }
 
 TChildRead ReadInChild(const std::function<void(TChildOutput&)>& work,
-                       std::chrono::milliseconds limit) {
+                       std::chrono::milliseconds limit, uint64_t memoryLimit) {
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) SystemError("pipe");
   std::fflush(nullptr);  // nothing buffered is written twice
@@ -101,7 +114,7 @@ TChildRead ReadInChild(const std::function<void(TChildOutput&)>& work,
 
   TChildRead result;
   const auto deadline = std::chrono::steady_clock::now() + limit;
-  bool timedOut = false;
+  bool timedOut = false, tooLarge = false;
   char buffer[64 << 10];
   for (;;) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -110,8 +123,12 @@ TChildRead ReadInChild(const std::function<void(TChildOutput&)>& work,
       timedOut = true;
       break;
     }
+    if (ResidentBytes(pid) > memoryLimit) {
+      tooLarge = true;
+      break;
+    }
     pollfd p{fds[0], POLLIN, 0};
-    const int ready = ::poll(&p, 1, static_cast<int>(std::min<int64_t>(left.count(), 1000)));
+    const int ready = ::poll(&p, 1, static_cast<int>(std::min<int64_t>(left.count(), 100)));
     if (ready < 0 && errno != EINTR) break;
     if (ready <= 0) continue;
     const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
@@ -121,11 +138,13 @@ TChildRead ReadInChild(const std::function<void(TChildOutput&)>& work,
   }
   ::close(fds[0]);
   int status = 0;
-  if (timedOut) ::kill(pid, SIGKILL);
+  if (timedOut || tooLarge) ::kill(pid, SIGKILL);
   while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
   if (timedOut) {
     result.kind = TChildRead::crTimeout;
+  } else if (tooLarge) {
+    result.kind = TChildRead::crMemory;
   } else if (WIFSIGNALED(status)) {
     result.kind = TChildRead::crSignal;
     result.signal = WTERMSIG(status);

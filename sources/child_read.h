@@ -6,6 +6,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -35,6 +36,7 @@ struct TChildRead {
     crFailed,   // the work raised: `bytes` holds its message (UTF-8)
     crSignal,   // the child died by signal `signal`
     crTimeout,  // the child ran past the limit and was killed
+    crMemory,   // the child's memory grew past its limit and it was killed
   };
   TKind kind = crDone;
   int signal = 0;
@@ -43,10 +45,13 @@ struct TChildRead {
 
 // Runs `work` in a child process whose standard output and error go
 // nowhere (a damaged file makes such libraries complain without end),
-// within `limit`.
+// within `limit` and with at most `memoryLimit` bytes of resident memory
+// (a library looping on a damaged file may allocate without end; watched
+// from the parent rather than by a resource limit in the child, which
+// sanitizers' reserved address space would trip at once).
 // An exception the work raises is the crFailed outcome with its message.
 // Fails with std::system_error when no child can be started.
 TChildRead ReadInChild(const std::function<void(TChildOutput&)>& work,
-                       std::chrono::milliseconds limit);
+                       std::chrono::milliseconds limit, uint64_t memoryLimit);
 
 }  // namespace rtfreport

@@ -1,8 +1,11 @@
 #include "sources/child_read.h"
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <stdexcept>
 
 #include "support/test_support.h"
@@ -11,6 +14,17 @@ namespace rtfreport {
 namespace {
 
 using namespace std::chrono_literals;
+
+constexpr uint64_t kPlenty = uint64_t{1} << 40;
+
+uint64_t OwnResidentBytes() {
+  unsigned long long size = 0, resident = 0;
+  FILE* f = std::fopen("/proc/self/statm", "r");
+  if (f == nullptr) return 0;
+  if (std::fscanf(f, "%llu %llu", &size, &resident) != 2) resident = 0;
+  std::fclose(f);
+  return resident * static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
+}
 
 // What the child writes comes back whole, also beyond the pipe's buffer;
 // its standard output does not reach ours.
@@ -22,7 +36,7 @@ TEST(ReadInChild, BytesComeBackWhole) {
         std::printf("a library's dump\n");
         out.Write(big.data(), big.size());
       },
-      10s);
+      10s, kPlenty);
   EXPECT_EQ(read.kind, TChildRead::crDone);
   EXPECT_EQ(read.bytes, big);
 }
@@ -37,11 +51,11 @@ TEST(ReadInChild, FailureCrashAndHangAreTold) {
         out.Flush();
         throw std::runtime_error("table missing");
       },
-      10s);
+      10s, kPlenty);
   EXPECT_EQ(failed.kind, TChildRead::crFailed);
   EXPECT_EQ(failed.bytes, "table missing");
 
-  const TChildRead crashed = ReadInChild([](TChildOutput&) { raise(SIGSEGV); }, 10s);
+  const TChildRead crashed = ReadInChild([](TChildOutput&) { raise(SIGSEGV); }, 10s, kPlenty);
   EXPECT_EQ(crashed.kind, TChildRead::crSignal);
   EXPECT_EQ(crashed.signal, SIGSEGV);
   EXPECT_TRUE(crashed.bytes.empty());
@@ -53,13 +67,29 @@ TEST(ReadInChild, FailureCrashAndHangAreTold) {
         out.Flush();
         for (;;) pause();
       },
-      300ms);
+      300ms, kPlenty);
   EXPECT_EQ(hung.kind, TChildRead::crTimeout);
   EXPECT_TRUE(hung.bytes.empty());
   EXPECT_LT(std::chrono::steady_clock::now() - start, 30s);  // killed, not waited for
 
-  const TChildRead again = ReadInChild([](TChildOutput& out) { out.Write("ok", 2); }, 10s);
+  const TChildRead again = ReadInChild([](TChildOutput& out) { out.Write("ok", 2); }, 10s, kPlenty);
   EXPECT_EQ(again.bytes, "ok");
+}
+
+// A child whose memory grows without end is stopped at its limit, not
+// left to take the machine's memory.
+TEST(ReadInChild, MemoryPastTheLimitIsTold) {
+  const uint64_t limit = OwnResidentBytes() + (uint64_t{64} << 20);
+  const TChildRead greedy = ReadInChild(
+      [](TChildOutput&) {
+        for (;;) {
+          auto block = std::make_unique<char[]>(size_t{16} << 20);
+          std::memset(block.get(), 1, size_t{16} << 20);
+          block.release();  // kept, as a library that loops would
+        }
+      },
+      60s, limit);
+  EXPECT_EQ(greedy.kind, TChildRead::crMemory);
 }
 
 }  // namespace
