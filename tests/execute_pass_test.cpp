@@ -243,5 +243,30 @@ TEST(ExecuteBranches, NestedIfInsideALeftOutPartIsPassedOver) {
             "<b>");
 }
 
+// A keyword that prints nothing stood where the control word before it
+// ended: the text after it must not run on into the word's name.
+TEST(ExecuteBranches, ControlWordsBeforeKeywordsThatPrintNothingKeepTheirEnd) {
+  VUdORO report;
+  report.CreateVar(u"t", true);
+  const struct {
+    const char* body;
+    const char* expected;
+  } cases[] = {
+      {"\\pard\\\\IF(t)\\\\Shipped\\\\ENDIF\\\\", "\\pard Shipped"},
+      {"\\b\\\\IF(t)\\\\\\\\ENDIF\\\\bold", "\\b bold"},
+      {"\\fs24\\\\IF(t)\\\\2 kg\\\\ENDIF\\\\", "\\fs24 2 kg"},
+      {"\\li-5\\\\IF(t)\\\\-x\\\\ENDIF\\\\", "\\li-5 -x"},
+      // A space after the keyword ends the word, as it did before.
+      {"\\li-5\\\\IF(t)\\\\ x\\\\ENDIF\\\\", "\\li-5 x"},
+      // Nothing to end: a delimiter is there, or what follows ends the word.
+      {"\\pard \\\\IF(t)\\\\Shipped\\\\ENDIF\\\\", "\\pard Shipped"},
+      {"\\pard\\\\IF(t)\\\\{x}\\\\ENDIF\\\\", "\\pard{x}"},
+      // An escaped backslash and letters are text, not a control word.
+      {"\\\\\\\\ab\\\\IF(t)\\\\c\\\\ENDIF\\\\", "\\\\\\\\abc"},
+      {"\\'e9\\\\IF(t)\\\\t\\\\ENDIF\\\\", "\\'e9t"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Body(report, c.body), c.expected) << c.body;
+}
+
 }  // namespace
 }  // namespace rtfreport

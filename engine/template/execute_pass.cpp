@@ -126,11 +126,54 @@ void TQvExecutor::ExecutePass() {
 
 // --- Output --------------------------------------------------------------------------
 
+namespace {
+
+bool IsAsciiLetter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+bool IsAsciiDigitByte(char c) {
+  return c >= '0' && c <= '9';
+}
+
+// Whether `text` ends in a control word (a backslash, letters, an optional
+// signed number) with nothing after it to end the word. "\u" is left out:
+// the character after its number is its stand-in, not a delimiter.
+bool EndsInOpenControlWord(std::string_view text) {
+  size_t i = text.size();
+  while (i > 0 && IsAsciiDigitByte(text[i - 1])) --i;
+  if (i < text.size() && i > 0 && text[i - 1] == '-') --i;
+  const size_t nameEnd = i;
+  while (i > 0 && IsAsciiLetter(text[i - 1])) --i;
+  if (i == nameEnd || i == 0 || text[i - 1] != '\\') return false;
+  if (nameEnd - i == 1 && text[i] == 'u' && nameEnd < text.size()) return false;
+  // An odd run of backslashes: the last one starts the word, not "\\\\".
+  size_t backslashes = 0;
+  for (size_t j = i; j > 0 && text[j - 1] == '\\'; --j) ++backslashes;
+  return backslashes % 2 == 1;
+}
+
+// A byte the reader would take as more of a control word's name or number.
+// (A space is taken as the word's delimiter, as it always was.)
+bool ContinuesControlWord(char c) {
+  return IsAsciiLetter(c) || IsAsciiDigitByte(c) || c == '-';
+}
+
+}  // namespace
+
 void TQvExecutor::CopyTemplate(int32_t Index, int32_t Count) {
   const auto size = static_cast<int32_t>(FPFile.size());
   if (Count <= 0 || Index < 0 || Index >= size) return;
   Count = std::min(Count, size - Index);
+  // A keyword that printed nothing (a block keyword, an empty value) took
+  // the place of the delimiter of the control word before it.
+  if (FOpenControlWordAt >= 0 && ContinuesControlWord(FPFile[static_cast<size_t>(Index)]) &&
+      FOut->Position() == FOpenControlWordAt)
+    FOut->WriteBuffer(" ", 1);
   FOut->WriteBuffer(FPFile.data() + Index, Count);
+  FOpenControlWordAt =
+      EndsInOpenControlWord(FPFile.substr(static_cast<size_t>(Index), static_cast<size_t>(Count)))
+          ? FOut->Position()
+          : -1;
 }
 
 void TQvExecutor::WriteOut(std::u16string_view Text) {

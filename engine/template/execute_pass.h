@@ -150,6 +150,11 @@ class TQvExecutor {
   std::u16string FLastAlias;
   int32_t FLastAliasIndex = -1;
   std::string FOutBuffer;  // WriteOut's conversion
+  // Where the output stood right after template text that ended in a
+  // control word without its delimiter (the keyword after it was the
+  // delimiter), -1 otherwise: text copied right there that would run on
+  // into the word's name gets a space first.
+  int64_t FOpenControlWordAt = -1;
   // Field records already resolved in this run, by where their payload
   // starts: a scan reads the same few records for every row, and once
   // resolved (and patched) a record reads the same every time.
