@@ -146,15 +146,18 @@ case "$cmd" in
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 run_tests build-asan
     # The tests that start threads again under ThreadSanitizer, in a build of
     # their own: reports on several threads, the file stream's background
-    # writer and the CSV loader that reads a file in two halves.
+    # writer, the CSV loader that reads a file in two halves and the batch
+    # mode's workers (the tool itself built with it).
     build build-tsan -DRTFREPORT_TSAN=ON -DRTFREPORT_BENCH=OFF -- \
-      threads_test front_door_test stream_test csv_source_test
+      threads_test front_door_test stream_test csv_source_test rtfreport cli_batch_test
     log "running the thread tests in build-tsan/"
     export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
     build-tsan/tests/threads_test
     build-tsan/tests/front_door_test --gtest_filter='*Thread*'
     build-tsan/tests/stream_test --gtest_filter='FileStream.*'
     build-tsan/tests/csv_source_test --gtest_filter='CsvSourceInTwoHalves.*'
+    build-tsan/tests/cli_batch_test \
+      --gtest_filter='Batch.EachReportIsTheSingleRunOverItsRecord:Batch.AFailingRecordDoesNotStopTheOthers'
     ;;
   build)
     ensure_packages "${PACKAGES[@]}"
