@@ -279,8 +279,13 @@ void JsonLoader::ReadFields(od::object document) {
       Fail(at, u"field " + number + u" needs a \"name\" string");
     }
     JsonColumn column{std::string(name)};
+    // Only a missing "type" means a string column: any other error leaves
+    // the parser unusable (malformed JSON in the object), so it must end
+    // the load here rather than at the next read of the document.
     od::value type;
-    if (!object.find_field_unordered("type").get(type) && type.get_string().get(typeName)) {
+    if (const auto error = object.find_field_unordered("type").get(type)) {
+      if (error != simdjson::NO_SUCH_FIELD) Fail(error);
+    } else if (type.get_string().get(typeName)) {
       Fail(at, u"the \"type\" of field " + number + u" must be a string");
     }
     if (!FieldTypeFromName(typeName, column.type)) {
