@@ -196,19 +196,28 @@ fuzz() {
   local each=$((seconds / ${#FUZZ_TARGETS[@]}))
   [ "$each" -ge 1 ] || each=1
   make_seeds
+  local failed=()
   for target in "${FUZZ_TARGETS[@]}"; do
     mkdir -p "build-fuzz/corpus/$target" "build-fuzz/findings/$target" build-fuzz/logs
+    local dirs=("corpus/$target" "seeds/$target")
+    [ -d "fuzz/corpus/$target" ] && dirs+=("../fuzz/corpus/$target")
     log "fuzzing $target for ${each}s"
-    # Picture files a template names are looked for in the working folder.
-    (cd build-fuzz && ASAN_OPTIONS=detect_leaks=1 "fuzz/${target}_fuzzer" \
-      -max_total_time="$each" -max_len="${FUZZ_MAX_LEN[$target]}" -timeout=10 -rss_limit_mb=2560 \
-      -print_final_stats=1 -dict="../fuzz/${FUZZ_DICT[$target]}.dict" \
-      -artifact_prefix="findings/$target/" \
-      "corpus/$target" "../fuzz/corpus/$target" "seeds/$target" 2>&1 |
-      tee "logs/$target.log" | grep -E '^(#[0-9]+ +(INITED|DONE)|stat::|==[0-9]+==ERROR|SUMMARY)')
+    # In build-fuzz/: picture files a template names are looked for in the
+    # working folder.
+    if ! (cd build-fuzz && ASAN_OPTIONS=detect_leaks=1 "fuzz/${target}_fuzzer" \
+      -max_total_time="$each" -max_len="${FUZZ_MAX_LEN[$target]}" -timeout=10 \
+      -rss_limit_mb=2560 -print_final_stats=1 -dict="../fuzz/${FUZZ_DICT[$target]}.dict" \
+      -artifact_prefix="findings/$target/" "${dirs[@]}" >"logs/$target.log" 2>&1); then
+      failed+=("$target")
+    fi
+    grep -E '^(#[0-9]+[[:space:]]+(INITED|DONE)|stat::number_of_executed_units|==[0-9]+==ERROR|SUMMARY)' \
+      "build-fuzz/logs/$target.log" || true
   done
-  log "findings (if any) are in build-fuzz/findings/"
-  find build-fuzz/findings -type f
+  if [ ${#failed[@]} -gt 0 ]; then
+    log "findings in: ${failed[*]} (inputs in build-fuzz/findings/, logs in build-fuzz/logs/)"
+    return 1
+  fi
+  log "no findings"
 }
 
 cmd=${1:-}

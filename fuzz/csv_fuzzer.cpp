@@ -31,7 +31,8 @@ std::string Outcome(std::string_view Bytes, size_t SplitNear) {
     for (ds->First(); !ds->Eof(); ds->Next()) {
       for (int32_t i = 0; i < ds->FieldCount(); ++i) {
         TField& field = ds->Fields(i);
-        out += ToUtf8(field.FieldName()) + '=' + (field.IsNull() ? "null" : ToUtf8(field.AsString()));
+        out +=
+            ToUtf8(field.FieldName()) + '=' + (field.IsNull() ? "null" : ToUtf8(field.AsString()));
         out += '\x1f';
       }
       out += '\n';

@@ -34,16 +34,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
 
   const std::u16string raw = fuzz::Widen(fuzz::Bytes(Data + 1, Size - 1));
   std::u16string text, codes;
-  reader.CleanKeyword(raw, text, codes);
-
   bool manageResult = false;
   TQvScans scans(&report, manageResult);
   TQvCompiler compiler(report, cs, scans, nullptr);
   TQvFieldFormat format;
   try {
+    reader.CleanKeyword(raw, text, codes);
     compiler.ClassifyKeyword(text, format);
   } catch (const Exception&) {
-    // A keyword the engine refuses, with its message.
+    // A keyword the engine refuses, with its message (a control word's
+    // number out of range among them).
   }
   return 0;
 }
