@@ -167,15 +167,17 @@ TEST(JsonSource, MalformedJsonIsReportedByTheParser) {
   }
 }
 
-// Malformed JSON after a field's name, where the loader looks for its
-// optional "type": the parser's error ends the load there (reading on
-// from a parser in that state crashed).
+// Malformed JSON inside the field descriptions: the parser's error ends the
+// load there (reading on from a parser in that state crashed, and looking
+// a key up went back over malformed text unchecked).
 TEST(JsonSource, MalformedFieldObjectEndsTheLoad) {
   const char* rows[] = {
       "{\"fields\": [{\"name\": \"a\" \"x\"}], \"rows\": []}",
       "{\"fields\": [{\"name\": \"a\", \"type\" \"string\"}, {\"name\": \"b\"}], \"rows\": []}",
       "{\"fields\": [{\"name\": \"a\",}, {\"name\": \"b\"}], \"rows\": [[1, 2]]}",
       "{\"fields\": [{\"name\": \"a\"",
+      "{\"fields\": [{\"name\": \"a\"}, {\"name\": \"b\", \"type\": \"integer\" [1:, \"x\"]\n]}",
+      "{\"fields\": [{\"type\": \"integer\" \"name\": \"a\"}], \"rows\": []}",
   };
   for (const char* json : rows) {
     SCOPED_TRACE(json);
