@@ -9,6 +9,7 @@
 #   ./dev.sh build      install and build only
 #   ./dev.sh format     format every tracked .cpp/.h file with clang-format
 #   ./dev.sh format-check  fail when a tracked .cpp/.h file is not formatted (CI)
+#   ./dev.sh fuzz [SECONDS]  build the libFuzzer targets (clang, build-fuzz/) and fuzz them all
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")"
 
@@ -122,6 +123,103 @@ quickstart() {
   exec ../../build/app/rtfreport-quickstart "${args[@]}"
 }
 
+# The fuzz targets (fuzz/README.md), each with its dictionary and the
+# longest input the fuzzer makes for it.
+FUZZ_TARGETS=(run_template keyword expression format_function frtf_merge picture csv json
+  command_stream)
+declare -A FUZZ_DICT=([run_template]=rtf [keyword]=rtf [expression]=expression
+  [format_function]=expression [frtf_merge]=rtf [picture]=picture [csv]=csv [json]=json
+  [command_stream]=command_stream)
+declare -A FUZZ_MAX_LEN=([run_template]=65536 [keyword]=4096 [expression]=2048
+  [format_function]=2048 [frtf_merge]=65536 [picture]=65536 [csv]=16384 [json]=16384
+  [command_stream]=4096)
+
+# seed TARGET PREFIX FILE...: copies each file into the target's seed folder
+# with the target's first byte (its options) in front.
+seed() {
+  local target=$1 prefix=$2 file n=0; shift 2
+  local dir=build-fuzz/seeds/$target
+  mkdir -p "$dir"
+  for file in "$@"; do
+    [ -f "$file" ] || continue
+    { printf "$prefix"; cat "$file"; } >"$dir/$(basename "$(dirname "$file")")_$((n++))"
+  done
+}
+
+# The seed corpora, made afresh at each run from the shared corpus (never
+# copied into the repository), the golden tests and the examples.
+make_seeds() {
+  rm -rf build-fuzz/seeds
+  local shared=() golden=(tests/golden/*/template.rtf examples/*/*.rtf)
+  if [ -d ../shared/corpus ]; then
+    shared=(../shared/corpus/rtf/*.rtf ../shared/corpus/rtf-malformed/*)
+  else
+    log "../shared/corpus is absent: seeding from the repository only"
+  fi
+  # Templates and fragments: the default options (qoGraphicsBinary,
+  # qoDotAsColon) in front of a template, none in front of a fragment.
+  seed run_template '\x0a' "${golden[@]}" "${shared[@]}"
+  seed frtf_merge '\x00' "${golden[@]}" "${shared[@]}"
+  # Keywords as they stand in the golden templates, with their delimiters
+  # (typed backslashes, "\\" in RTF) for the cleaner, without them after.
+  local keywords=build-fuzz/seeds/keywords.txt
+  grep -ohE '\\\\([^\\]|\\[^\\]){1,200}\\\\' "${golden[@]}" | sort -u >"$keywords" || true
+  local line n=0
+  mkdir -p build-fuzz/seeds/{keyword,expression,format_function}
+  while IFS= read -r line; do
+    line=${line:2:${#line}-4}
+    printf '\x00%s' "$line" >"build-fuzz/seeds/keyword/k$n"
+    printf '\x02%s' "$line" >"build-fuzz/seeds/expression/k$n"
+    printf '\x00%s' "$line" >"build-fuzz/seeds/format_function/k$n"
+    n=$((n + 1))
+  done <"$keywords"
+  seed csv '\x80' tests/golden/*/*.csv examples/*/*.csv
+  seed json '' tests/golden/*/*.json examples/*/*.json
+  mkdir -p build-fuzz/seeds/picture build-fuzz/seeds/command_stream
+  # The smallest GIF and PNG, and the repository's screenshots.
+  { printf '\x00'; echo R0lGODlhAQABAIAAAP///wAAACH5BAEAAAAALAAAAAABAAEAAAICRAEAOw== | base64 -d; } \
+    >build-fuzz/seeds/picture/gif
+  { printf '\x00'; echo iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNkYPhfDwAChwGA60e6kgAAAABJRU5ErkJggg== | base64 -d; } \
+    >build-fuzz/seeds/picture/png
+  seed picture '\x00' docs/*.png
+  # A stream of cmStart and cmEnd.
+  printf '\xf1\xd8\xff\xff\x01\0\0\0\x04\0\0\0\0\0\0\0\xf0\xd8\xff\xff\x01\0\0\0\x04\0\0\0\x10\0\0\0' \
+    >build-fuzz/seeds/command_stream/start_end
+}
+
+# fuzz SECONDS: every target in turn for its share of SECONDS, one process
+# at a time, under ASan and UBSan. New inputs go to build-fuzz/corpus/T/,
+# findings to build-fuzz/findings/T/; each target's last lines go to
+# build-fuzz/logs/T.log.
+fuzz() {
+  local seconds=$1 target
+  local each=$((seconds / ${#FUZZ_TARGETS[@]}))
+  [ "$each" -ge 1 ] || each=1
+  make_seeds
+  local failed=()
+  for target in "${FUZZ_TARGETS[@]}"; do
+    mkdir -p "build-fuzz/corpus/$target" "build-fuzz/findings/$target" build-fuzz/logs
+    local dirs=("corpus/$target" "seeds/$target")
+    [ -d "fuzz/corpus/$target" ] && dirs+=("../fuzz/corpus/$target")
+    log "fuzzing $target for ${each}s"
+    # In build-fuzz/: picture files a template names are looked for in the
+    # working folder.
+    if ! (cd build-fuzz && ASAN_OPTIONS=detect_leaks=1 "fuzz/${target}_fuzzer" \
+      -max_total_time="$each" -max_len="${FUZZ_MAX_LEN[$target]}" -timeout=10 \
+      -rss_limit_mb=2560 -print_final_stats=1 -dict="../fuzz/${FUZZ_DICT[$target]}.dict" \
+      -artifact_prefix="findings/$target/" "${dirs[@]}" >"logs/$target.log" 2>&1); then
+      failed+=("$target")
+    fi
+    grep -E '^(#[0-9]+[[:space:]]+(INITED|DONE)|stat::number_of_executed_units|==[0-9]+==ERROR|SUMMARY)' \
+      "build-fuzz/logs/$target.log" || true
+  done
+  if [ ${#failed[@]} -gt 0 ]; then
+    log "findings in: ${failed[*]} (inputs in build-fuzz/findings/, logs in build-fuzz/logs/)"
+    return 1
+  fi
+  log "no findings"
+}
+
 cmd=${1:-}
 case "$cmd" in
   demo)
@@ -171,8 +269,17 @@ case "$cmd" in
     ensure_packages clang-format
     format_check
     ;;
+  fuzz)
+    # clang and its runtime libraries give libFuzzer (libclang_rt.fuzzer).
+    ensure_packages "${PACKAGES[@]}" clang libclang-rt-14-dev
+    fuzz_targets=()
+    for t in "${FUZZ_TARGETS[@]}"; do fuzz_targets+=("${t}_fuzzer"); done
+    CXX=clang++ build build-fuzz -DRTFREPORT_FUZZ=ON -DRTFREPORT_TESTS=OFF -DRTFREPORT_BENCH=OFF \
+      -DRTFREPORT_APP=OFF -- "${fuzz_targets[@]}"
+    fuzz "${2:-600}"
+    ;;
   *)
-    echo "usage: ./dev.sh demo|test|quickstart|sanitize|build|format|format-check" >&2
+    echo "usage: ./dev.sh demo|test|quickstart|sanitize|build|format|format-check|fuzz [SECONDS]" >&2
     exit 2
     ;;
 esac

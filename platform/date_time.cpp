@@ -24,7 +24,10 @@ struct TTimeStamp {
 
 TTimeStamp ToTimeStamp(TDateTime value) {
   const int64_t ms = std::llround(value * static_cast<double>(kMSecsPerDay));
-  return {kDateDelta + ms / kMSecsPerDay, std::llabs(ms) % kMSecsPerDay};
+  // The remainder is negated rather than ms: a value beyond the range of
+  // ms rounds to INT64_MIN, whose negation overflows.
+  const int64_t time = ms % kMSecsPerDay;
+  return {kDateDelta + ms / kMSecsPerDay, time < 0 ? -time : time};
 }
 
 int DaysBeforeYear(int year) {

@@ -279,17 +279,26 @@ void JsonLoader::ReadFields(od::object document) {
     od::value item = Take<od::value>(element);
     const char* at = item.raw_json_token().data();
     const std::u16string number = IntToStr(static_cast<int64_t>(FColumns.size()) + 1);
+    // The members in their order, each step checked: the parser's look-up by
+    // key goes back over what it passed, and in malformed JSON that walk
+    // is not checked (it crashed, or worse).
     od::object object;
     std::string_view name, typeName = "string";
-    if (item.get_object().get(object) ||
-        object.find_field_unordered("name").get_string().get(name)) {
-      Fail(at, u"field " + number + u" needs a \"name\" string");
+    bool named = false;
+    if (item.get_object().get(object)) Fail(at, u"field " + number + u" needs a \"name\" string");
+    for (auto member : object) {
+      od::field field = Take<od::field>(member);
+      const std::string_view key = Take<std::string_view>(field.unescaped_key());
+      if (key == "name") {
+        if (field.value().get_string().get(name))
+          Fail(at, u"field " + number + u" needs a \"name\" string");
+        named = true;
+      } else if (key == "type" && field.value().get_string().get(typeName)) {
+        Fail(at, u"the \"type\" of field " + number + u" must be a string");
+      }
     }
+    if (!named) Fail(at, u"field " + number + u" needs a \"name\" string");
     JsonColumn column{std::string(name)};
-    od::value type;
-    if (!object.find_field_unordered("type").get(type) && type.get_string().get(typeName)) {
-      Fail(at, u"the \"type\" of field " + number + u" must be a string");
-    }
     if (!FieldTypeFromName(typeName, column.type)) {
       Fail(at, u"unknown type " + QuoteCell(typeName) + u" of field " + number);
     }

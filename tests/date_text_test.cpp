@@ -56,6 +56,18 @@ TEST(DateTime, TimeIsTheFractionWhateverTheSign) {
   EXPECT_EQ(EncodeTime(12, 0, 0, 0), 0.5);
 }
 
+// A date far beyond the calendar (a date expression's sum of huge numbers)
+// decodes to some time of day within a day, without overflowing on the way
+// (the sanitizer build would stop here).
+TEST(DateTime, TimeOfAValueBeyondTheRangeStaysWithinADay) {
+  int h, n, s, ms;
+  for (double v : {6.1e30, -6.1e30, 1e300, -1e300}) {
+    SCOPED_TRACE(v);
+    DecodeTime(v, h, n, s, ms);
+    EXPECT_TRUE(h >= 0 && h < 24 && n >= 0 && n < 60 && s >= 0 && s < 60 && ms >= 0 && ms < 1000);
+  }
+}
+
 TEST(DateTime, RejectsInvalidParts) {
   TDateTime value = 7;
   for (auto [y, m, d] : {std::tuple{2023, 2, 29},

@@ -167,6 +167,29 @@ TEST(JsonSource, MalformedJsonIsReportedByTheParser) {
   }
 }
 
+// Malformed JSON inside the field descriptions: the parser's error ends the
+// load there (reading on from a parser in that state crashed, and looking
+// a key up went back over malformed text unchecked).
+TEST(JsonSource, MalformedFieldObjectEndsTheLoad) {
+  const char* rows[] = {
+      "{\"fields\": [{\"name\": \"a\" \"x\"}], \"rows\": []}",
+      "{\"fields\": [{\"name\": \"a\", \"type\" \"string\"}, {\"name\": \"b\"}], \"rows\": []}",
+      "{\"fields\": [{\"name\": \"a\",}, {\"name\": \"b\"}], \"rows\": [[1, 2]]}",
+      "{\"fields\": [{\"name\": \"a\"",
+      "{\"fields\": [{\"name\": \"a\"}, {\"name\": \"b\", \"type\": \"integer\" [1:, \"x\"]\n]}",
+      "{\"fields\": [{\"type\": \"integer\" \"name\": \"a\"}], \"rows\": []}",
+  };
+  for (const char* json : rows) {
+    SCOPED_TRACE(json);
+    try {
+      Parse(json);
+      ADD_FAILURE() << "nothing thrown";
+    } catch (const EDataSourceError& e) {
+      EXPECT_EQ(std::string(e.what()).rfind("t.json", 0), 0u) << e.what();
+    }
+  }
+}
+
 TEST(JsonSource, LoadsFilesByExtension) {
   test::ScratchDir dir;
   test::WriteFile(dir / "d.Json", "\n[{\"a\": \"x\"}]");

@@ -126,7 +126,8 @@ TEST(FragmentMerge, InATableCellRowsAndParagraphsStayInTheCell) {
 }
 
 // Reading stops at a 0 byte, an unknown control symbol, a lone backslash
-// at the end or an incomplete "\'": whatever the merge opened is closed.
+// at the end or a "\'" without two hexadecimal digits: whatever the merge
+// opened is closed.
 TEST(FragmentMerge, AFragmentThatStopsEarlyLeavesTheOutputBalanced) {
   struct Case {
     std::string fragment;
@@ -138,6 +139,7 @@ TEST(FragmentMerge, AFragmentThatStopsEarlyLeavesTheOutputBalanced) {
       {std::string("{\\b A\0B}", 8), "{\\b A}"},
       {"{\\b A{\\i B\\", "{\\b A{\\i B}}"},
       {"{\\b A\\'4", "{\\b A}"},
+      {"{\\b A\\'e9B}", "{\\b A\\'e9B}"},
       {"{\\b A{\\i B", "{\\b A{\\i B}}"},   // never closed
       {"{\\b A{\\pict 0a1b", "{\\b A}"},    // a copied group never closed
       {"{\\b A}}}\\i B}", "{\\b A}\\i B"},  // closes nothing of the report
@@ -146,6 +148,17 @@ TEST(FragmentMerge, AFragmentThatStopsEarlyLeavesTheOutputBalanced) {
   };
   MergeProbe r;
   for (const Case& c : cases) EXPECT_EQ(r.Merge(c.fragment), c.merged) << c.fragment;
+}
+
+// The escape is copied as it stands: a brace or backslash in the place of a
+// digit would be markup to the report's readers, a group opened or closed.
+TEST(FragmentMerge, AHexEscapeWithoutTwoHexDigitsStopsReading) {
+  MergeProbe r;
+  EXPECT_EQ(r.Merge("\\'e{"), "");
+  EXPECT_EQ(r.Merge("{\\b A\\'e{\\i B}}"), "{\\b A}");
+  EXPECT_EQ(r.Merge("{\\b A\\'}4 B}"), "{\\b A}");
+  EXPECT_EQ(r.Merge("{\\b A\\'\\'41 B}"), "{\\b A}");
+  EXPECT_EQ(r.Merge("{\\b A\\'zz B}"), "{\\b A}");
 }
 
 TEST(FragmentMerge, ABackslashEndingALineIsAParagraphMark) {

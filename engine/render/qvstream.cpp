@@ -21,6 +21,10 @@ bool IsLetter(char c) {
 
 constexpr std::string_view kParWord = "\\par";
 
+bool IsHexByte(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
 bool EndsText(char c) {
   return c == '{' || c == '}' || c == '\\' || c == 0;
 }
@@ -71,7 +75,9 @@ TQVkwType TQvStream::ReadToken() {
           ++end;
         }
       } else if (c == '\'') {
-        if (at + 3 >= size) return kwNone;
+        // Copied as it stands, so both bytes must be hexadecimal digits: a
+        // brace or backslash inside would reach the report as markup.
+        if (at + 3 >= size || !IsHexByte(s[at + 2]) || !IsHexByte(s[at + 3])) return kwNone;
         kind = kwHexChar;
         end = at + 4;
       } else if (c == '*') {

@@ -9,8 +9,8 @@
 // - the fragment's groups are balanced in the output whatever the fragment
 //   holds: a "}" without its "{" is dropped, and groups still open when the
 //   fragment ends or reading stops (a 0 byte, a control symbol other than
-//   \- \\ \_ \{ \} \~, a lone "\" or an incomplete "\'" at the end, a group
-//   that never closes) are closed there;
+//   \- \\ \_ \{ \} \~, a lone "\" at the end, a "\'" without two hexadecimal
+//   digits, a group that never closes) are closed there;
 // - a "\" that ends a line is a paragraph mark, as RTF has it, not a stop;
 // - binary data after \bin is never read as RTF: outside a copied group it
 //   is skipped by its count, and the group scanners step over it;
