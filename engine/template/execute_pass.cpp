@@ -63,6 +63,7 @@ void TQvExecutor::ExecutePass() {
       case cmDocInfo:
         FCm.SkipCommand();
         if (FOnInsertionPoint) FOnInsertionPoint(id);
+        FOpenControlWordAt = -1;  // the table written there will end the word
         break;
       // The commands that print a keyword's value: a failure is that
       // keyword's, whose opening delimiter is where the record before ends.
@@ -166,14 +167,17 @@ void TQvExecutor::CopyTemplate(int32_t Index, int32_t Count) {
   Count = std::min(Count, size - Index);
   // A keyword that printed nothing (a block keyword, an empty value) took
   // the place of the delimiter of the control word before it.
-  if (FOpenControlWordAt >= 0 && ContinuesControlWord(FPFile[static_cast<size_t>(Index)]) &&
+  if (FOpenControlWordAt >= 0 && Index != FOpenControlWordEnd &&
+      ContinuesControlWord(FPFile[static_cast<size_t>(Index)]) &&
       FOut->Position() == FOpenControlWordAt)
     FOut->WriteBuffer(" ", 1);
   FOut->WriteBuffer(FPFile.data() + Index, Count);
-  FOpenControlWordAt =
-      EndsInOpenControlWord(FPFile.substr(static_cast<size_t>(Index), static_cast<size_t>(Count)))
-          ? FOut->Position()
-          : -1;
+  FOpenControlWordAt = -1;
+  if (EndsInOpenControlWord(
+          FPFile.substr(static_cast<size_t>(Index), static_cast<size_t>(Count)))) {
+    FOpenControlWordAt = FOut->Position();
+    FOpenControlWordEnd = Index + Count;
+  }
 }
 
 void TQvExecutor::WriteOut(std::u16string_view Text) {

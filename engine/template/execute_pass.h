@@ -152,9 +152,12 @@ class TQvExecutor {
   std::string FOutBuffer;  // WriteOut's conversion
   // Where the output stood right after template text that ended in a
   // control word without its delimiter (the keyword after it was the
-  // delimiter), -1 otherwise: text copied right there that would run on
-  // into the word's name gets a space first.
+  // delimiter), -1 otherwise, and where that text ended in the template:
+  // text copied right there from further on, a keyword that printed
+  // nothing taken out between, that would run on into the word's name gets
+  // a space first.
   int64_t FOpenControlWordAt = -1;
+  int32_t FOpenControlWordEnd = -1;
   // Field records already resolved in this run, by where their payload
   // starts: a scan reads the same few records for every row, and once
   // resolved (and patched) a record reads the same every time.
