@@ -18,6 +18,7 @@
 #include "cli/batch_names.h"
 #include "cli/batch_progress.h"
 #include "cli/batch_record.h"
+#include "cli/file_bytes.h"
 #include "cli/report_setup.h"
 #include "engine/report/vudoro.h"
 #include "platform/ustring.h"
@@ -266,17 +267,6 @@ class TBatchWorker {
   std::filesystem::path FLastFolder;  // made already
 };
 
-std::string ReadTemplate(const std::string& path) {
-  std::string bytes;
-  if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
-    char buf[65536];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.append(buf, n);
-    std::fclose(f);
-  }
-  return bytes;
-}
-
 size_t WorkerCount(const CliOptions& o, size_t records) {
   const size_t cores = std::max(1u, std::thread::hardware_concurrency());
   const size_t jobs = o.jobs ? static_cast<size_t>(*o.jobs) : cores;
@@ -303,7 +293,7 @@ int RunBatch(const CliOptions& o, std::span<TDataSet* const> dataSets, std::FILE
       return 1;
     }
   }
-  const std::string templateBytes = ReadTemplate(o.templatePath);
+  const std::string templateBytes = FileBytes(o.templatePath);
   const size_t total = plan.names.size();
   std::vector<std::unique_ptr<TBatchWorker>> workers;
   for (size_t i = 0; i < WorkerCount(o, total); ++i)

@@ -7,6 +7,7 @@
 #include "cli/cli_options.h"
 #include "cli/eval_command.h"
 #include "cli/fd_stream.h"
+#include "cli/file_bytes.h"
 #include "cli/report_setup.h"
 #include "engine/report/vudoro.h"
 #include "engine/template/missing_name.h"
@@ -53,19 +54,6 @@ void PrintEngineError(std::FILE* err, const Exception& e, const VUdORO& report) 
   if (!open.empty()) Print(err, "inside the open " + ToUtf8(open) + "\n");
 }
 
-// The template's bytes, to describe where a missing name stands; empty when
-// the file cannot be read (the compile has read it already).
-std::string TemplateBytes(const std::string& path) {
-  std::string bytes;
-  if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
-    char buf[65536];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.append(buf, n);
-    std::fclose(f);
-  }
-  return bytes;
-}
-
 // What a --check warning says of one finding; `where` is its place.
 std::string MissingNameWarning(const TQvMissingName& m, const std::string& where) {
   const std::string name = ToUtf8(m.Name);
@@ -94,7 +82,8 @@ void PrintMissingNames(VUdORO& report, const CliOptions& o, std::span<TDataSet* 
                        std::FILE* err) {
   std::vector<TQvMissingName> missing = report.CheckTemplate(list);
   if (missing.empty()) return;
-  const std::string bytes = TemplateBytes(o.templatePath);
+  // The template's bytes, to describe where a missing name stands.
+  const std::string bytes = FileBytes(o.templatePath);
   for (const TQvMissingName& m : missing) {
     const std::u16string place = DescribeTemplatePosition(bytes, m.Position, report.CodePage());
     const std::string where = place.empty() ? "" : " (" + ToUtf8(place) + ")";

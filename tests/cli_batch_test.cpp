@@ -18,6 +18,7 @@
 #include "cli/cli_options.h"
 #include "platform/date_time.h"
 #include "platform/memory_dataset.h"
+#include "support/cli_run.h"
 #include "support/db_support.h"
 #include "support/test_support.h"
 
@@ -27,23 +28,8 @@ namespace {
 namespace fs = std::filesystem;
 using cli::EUsageError;
 
-struct Result {
-  int status;
-  std::string err;
-};
-
-Result RunTool(const std::vector<std::string>& args) {
-  std::FILE* out = std::tmpfile();
-  std::FILE* err = std::tmpfile();
-  const int status = cli::RunCli(args, out, err);
-  std::fclose(out);
-  std::rewind(err);
-  std::string text;
-  char buf[4096];
-  for (size_t n; (n = std::fread(buf, 1, sizeof buf, err)) > 0;) text.append(buf, n);
-  std::fclose(err);
-  return Result{status, text};
-}
+using Result = test::ToolRun;
+using test::RunTool;
 
 // Every file under `dir` by its path relative to it, with its bytes.
 std::map<std::string, std::string> Files(const fs::path& dir) {

@@ -10,29 +10,15 @@
 #include "sources/data_source.h"
 #include "sources/db_values.h"
 #include "sources/sqlite_source.h"
+#include "support/cli_run.h"
 #include "support/db_support.h"
 #include "support/test_support.h"
 
 namespace rtfreport {
 namespace {
 
-struct Result {
-  int status;
-  std::string err;
-};
-
-Result RunTool(const std::vector<std::string>& args) {
-  std::FILE* out = std::tmpfile();
-  std::FILE* err = std::tmpfile();
-  const int status = cli::RunCli(args, out, err);
-  std::fclose(out);
-  std::rewind(err);
-  std::string text;
-  char buf[4096];
-  for (size_t n; (n = std::fread(buf, 1, sizeof buf, err)) > 0;) text.append(buf, n);
-  std::fclose(err);
-  return Result{status, text};
-}
+using Result = test::ToolRun;
+using test::RunTool;
 
 const char* DeclaredType(TFieldType type) {
   switch (type) {

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "support/cli_run.h"
 #include "support/test_support.h"
 
 namespace rtfreport {
@@ -13,28 +14,8 @@ using test::WriteFile;
 
 const std::string kTemplate = "{\\rtf1\\ansi Hello\\par}";
 
-struct Result {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-std::string Drain(std::FILE* f) {
-  std::rewind(f);
-  std::string text;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
-  std::fclose(f);
-  return text;
-}
-
-Result RunTool(const std::vector<std::string>& args) {
-  std::FILE* out = std::tmpfile();
-  std::FILE* err = std::tmpfile();
-  int status = cli::RunCli(args, out, err);
-  return Result{status, Drain(out), Drain(err)};
-}
+using Result = test::ToolRun;
+using test::RunTool;
 
 class Cli : public ::testing::Test {
  protected:

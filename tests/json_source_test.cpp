@@ -152,10 +152,10 @@ TEST(JsonSource, ErrorsNameFileAndPosition) {
   }
 }
 
-// The parser's own wording; only the file name in front is ours.
-TEST(JsonSource, MalformedJsonIsReportedByTheParser) {
-  const char* rows[] = {
-      "", "[{\"a\": 1}", "[{\"a\": tru}]", "[{\"a\": \"x}]", "[{\"a\": 1}] x", "[{\"a\": 1,}]"};
+// Each of `rows` fails to load with the parser's message, the file's name
+// in front.
+template <size_t N>
+void ExpectParserErrors(const char* (&rows)[N]) {
   for (const char* json : rows) {
     SCOPED_TRACE(json);
     try {
@@ -165,6 +165,13 @@ TEST(JsonSource, MalformedJsonIsReportedByTheParser) {
       EXPECT_EQ(std::string(e.what()).rfind("t.json", 0), 0u) << e.what();
     }
   }
+}
+
+// The parser's own wording; only the file name in front is ours.
+TEST(JsonSource, MalformedJsonIsReportedByTheParser) {
+  const char* rows[] = {
+      "", "[{\"a\": 1}", "[{\"a\": tru}]", "[{\"a\": \"x}]", "[{\"a\": 1}] x", "[{\"a\": 1,}]"};
+  ExpectParserErrors(rows);
 }
 
 // Malformed JSON inside the field descriptions: the parser's error ends the
@@ -179,15 +186,7 @@ TEST(JsonSource, MalformedFieldObjectEndsTheLoad) {
       "{\"fields\": [{\"name\": \"a\"}, {\"name\": \"b\", \"type\": \"integer\" [1:, \"x\"]\n]}",
       "{\"fields\": [{\"type\": \"integer\" \"name\": \"a\"}], \"rows\": []}",
   };
-  for (const char* json : rows) {
-    SCOPED_TRACE(json);
-    try {
-      Parse(json);
-      ADD_FAILURE() << "nothing thrown";
-    } catch (const EDataSourceError& e) {
-      EXPECT_EQ(std::string(e.what()).rfind("t.json", 0), 0u) << e.what();
-    }
-  }
+  ExpectParserErrors(rows);
 }
 
 TEST(JsonSource, LoadsFilesByExtension) {
