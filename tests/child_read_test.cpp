@@ -57,7 +57,8 @@ TEST(ReadInChild, FailureCrashAndHangAreTold) {
 
   const TChildRead crashed = ReadInChild([](TChildOutput&) { raise(SIGSEGV); }, 10s, kPlenty);
   EXPECT_EQ(crashed.kind, TChildRead::crSignal);
-  EXPECT_EQ(crashed.signal, SIGSEGV);
+  // Under a sanitizer its handler reports the crash and aborts.
+  EXPECT_TRUE(crashed.signal == SIGSEGV || crashed.signal == SIGABRT) << crashed.signal;
   EXPECT_TRUE(crashed.bytes.empty());
 
   const auto start = std::chrono::steady_clock::now();
