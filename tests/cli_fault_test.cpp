@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "cli/cli.h"
+#include "support/cli_run.h"
 #include "support/test_support.h"
 
 namespace rtfreport {
@@ -19,19 +20,8 @@ using test::ReadFile;
 using test::ScratchDir;
 using test::WriteFile;
 
-struct Result {
-  int status;
-  std::string out, err;
-};
-
-std::string Drain(std::FILE* f) {
-  std::rewind(f);
-  std::string text;
-  char buf[4096];
-  for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, n);
-  std::fclose(f);
-  return text;
-}
+using Result = test::ToolRun;
+using test::DrainFile;
 
 // Runs the tool in a child process whose files may grow to `fileLimit`
 // bytes at most (0: no limit), standard output going to `out` when given.
@@ -54,8 +44,8 @@ Result RunToolLimited(const std::vector<std::string>& args, rlim_t fileLimit,
   }
   int status = 0;
   waitpid(pid, &status, 0);
-  Result r{WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), "", Drain(err)};
-  if (captured != nullptr) r.out = Drain(captured);
+  Result r{WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), "", DrainFile(err)};
+  if (captured != nullptr) r.out = DrainFile(captured);
   return r;
 }
 

@@ -6,9 +6,7 @@
 
 namespace rtfreport::test {
 
-namespace {
-
-std::string Drain(std::FILE* f) {
+std::string DrainFile(std::FILE* f) {
   std::rewind(f);
   std::string text;
   char buf[4096];
@@ -17,13 +15,11 @@ std::string Drain(std::FILE* f) {
   return text;
 }
 
-}  // namespace
-
 ToolRun RunTool(const std::vector<std::string>& args) {
   std::FILE* out = std::tmpfile();
   std::FILE* err = std::tmpfile();
   const int status = cli::RunCli(args, out, err);
-  return ToolRun{status, Drain(out), Drain(err)};
+  return ToolRun{status, DrainFile(out), DrainFile(err)};
 }
 
 }  // namespace rtfreport::test

@@ -2,6 +2,7 @@
 // capturing what it writes to standard output and error.
 #pragma once
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -14,5 +15,8 @@ struct ToolRun {
 };
 
 ToolRun RunTool(const std::vector<std::string>& args);
+
+// What was written to a temporary file `f`, which is closed.
+std::string DrainFile(std::FILE* f);
 
 }  // namespace rtfreport::test
