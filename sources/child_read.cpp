@@ -115,6 +115,7 @@ TChildRead ReadInChild(const std::function<void(TChildOutput&)>& work,
   TChildRead result;
   const auto deadline = std::chrono::steady_clock::now() + limit;
   bool timedOut = false, tooLarge = false;
+  auto nextMemoryCheck = std::chrono::steady_clock::now();
   char buffer[64 << 10];
   for (;;) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -123,9 +124,13 @@ TChildRead ReadInChild(const std::function<void(TChildOutput&)>& work,
       timedOut = true;
       break;
     }
-    if (ResidentBytes(pid) > memoryLimit) {
-      tooLarge = true;
-      break;
+    // Memory is looked at every tenth of a second, not on every chunk read.
+    if (const auto now = std::chrono::steady_clock::now(); now >= nextMemoryCheck) {
+      nextMemoryCheck = now + std::chrono::milliseconds(100);
+      if (ResidentBytes(pid) > memoryLimit) {
+        tooLarge = true;
+        break;
+      }
     }
     pollfd p{fds[0], POLLIN, 0};
     const int ready = ::poll(&p, 1, static_cast<int>(std::min<int64_t>(left.count(), 100)));

@@ -7,6 +7,7 @@
 
 #include "engine/core/dataset_ops.h"
 #include "engine/render/format_table.h"
+#include "platform/ascii_case.h"
 #include "platform/date_text.h"
 #include "platform/date_time.h"
 #include "platform/stream.h"
@@ -129,19 +130,12 @@ void TQvExecutor::ExecutePass() {
 
 namespace {
 
-bool IsAsciiLetter(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-bool IsAsciiDigitByte(char c) {
-  return c >= '0' && c <= '9';
-}
-
 // Whether `text` ends in a control word (a backslash, letters, an optional
 // signed number) with nothing after it to end the word. "\u" is left out:
 // the character after its number is its stand-in, not a delimiter.
 bool EndsInOpenControlWord(std::string_view text) {
   size_t i = text.size();
-  while (i > 0 && IsAsciiDigitByte(text[i - 1])) --i;
+  while (i > 0 && IsAsciiDigit(text[i - 1])) --i;
   if (i < text.size() && i > 0 && text[i - 1] == '-') --i;
   const size_t nameEnd = i;
   while (i > 0 && IsAsciiLetter(text[i - 1])) --i;
@@ -156,7 +150,7 @@ bool EndsInOpenControlWord(std::string_view text) {
 // A byte the reader would take as more of a control word's name or number.
 // (A space is taken as the word's delimiter, as it always was.)
 bool ContinuesControlWord(char c) {
-  return IsAsciiLetter(c) || IsAsciiDigitByte(c) || c == '-';
+  return IsAsciiLetter(c) || IsAsciiDigit(c) || c == '-';
 }
 
 }  // namespace
