@@ -4,6 +4,7 @@
 // and load (see form_text.h for the stored text form).
 #pragma once
 
+#include <any>
 #include <concepts>
 #include <cstdint>
 #include <functional>
@@ -13,10 +14,12 @@
 #include <type_traits>
 #include <vector>
 
+#include "platform/method_table.h"
 #include "platform/string_list.h"
 
 namespace rtfreport {
 
+class TCollection;
 class TComponent;
 class TFiler;
 class TStream;
@@ -75,6 +78,11 @@ class TComponent : public TPersistent {
   // may call it first when its own members must outlive the components.
   void DestroyComponents();
 
+  // The methods a form text read into this component as its root binds
+  // stored events to (see method_table.h). Usually only a form has any.
+  TMethodTable& Methods() { return FMethods; }
+  const TMethodTable& Methods() const { return FMethods; }
+
   // Publishes Tag (default 0).
   void DefineProperties(TFiler& Filer) override;
 
@@ -98,6 +106,7 @@ class TComponent : public TPersistent {
   int64_t FTag = 0;
   std::vector<TComponent*> FComponents;
   std::vector<TComponent*> FFreeNotifies;
+  TMethodTable FMethods;
 };
 
 // A component of class T owned by AOwner, which will free it.
@@ -153,9 +162,18 @@ class TFiler {
   virtual void DefineBinaryProperty(std::u16string_view Name,
                                     std::function<void(TStream&)> ReadData,
                                     std::function<void(TStream&)> WriteData, bool HasData) = 0;
-  // An event: never written; when a text names a handler it is skipped, as
-  // handlers are bound in code.
-  virtual void DefineEvent(std::u16string_view Name) = 0;
+  // The items of a collection, each with its own stored properties. The
+  // writer stores a collection that has items; reading replaces all items
+  // with those of the text, built apart first (TCollection::CreateEmpty).
+  virtual void DefineCollection(std::u16string_view Name, TCollection& Collection) = 0;
+  // An event, stored as the name of the method it is bound to (a handler
+  // set in code has none and is not stored). When read, the name is looked
+  // up among the methods of the root being read: Fits tells whether a
+  // method is of the event's type, Set binds it (nullptr leaves the event
+  // unassigned).
+  virtual void DefineEvent(std::u16string_view Name, std::function<std::u16string()> GetMethodName,
+                           std::function<bool(const std::any& Method)> Fits,
+                           std::function<void(const std::any* Method)> Set) = 0;
 
   // Property(name, this, &C::Getter, &C::Setter, default) for strings,
   // booleans, chars and integers; the type comes from the getter.
@@ -165,8 +183,16 @@ class TFiler {
   template <class C, class G, class S, class D>
   void Enumeration(std::u16string_view Name, C* Self, G Get, S Set, D Default, TIdentTable Idents);
   // Reference(name, this, &C::Getter, &C::Setter) for a getter returning T*.
+  // Check, when given, is called with a resolved T* before anything is set
+  // and raises what the setter would raise for it, so that a reader can
+  // refuse the text as a whole.
   template <class C, class G, class S>
   void Reference(std::u16string_view Name, C* Self, G Get, S Set);
+  template <class C, class G, class S, class K>
+  void Reference(std::u16string_view Name, C* Self, G Get, S Set, K Check);
+  // Event(name, this, &C::Getter, &C::Setter) for an std::function event.
+  template <class C, class G, class S>
+  void Event(std::u16string_view Name, C* Self, G Get, S Set);
 };
 
 template <class C, class G, class S, class D>
@@ -206,13 +232,35 @@ void TFiler::Enumeration(std::u16string_view Name, C* Self, G Get, S Set, D Defa
 
 template <class C, class G, class S>
 void TFiler::Reference(std::u16string_view Name, C* Self, G Get, S Set) {
+  Reference(Name, Self, Get, Set, [](auto*) {});
+}
+
+template <class C, class G, class S, class K>
+void TFiler::Reference(std::u16string_view Name, C* Self, G Get, S Set, K Check) {
   using P = std::remove_cvref_t<std::invoke_result_t<G, C*>>;
   using T = std::remove_pointer_t<P>;
   static_assert(std::is_pointer_v<P> && std::derived_from<T, TComponent>);
   DefineReference(
       Name, [Self, Get]() -> TComponent* { return std::invoke(Get, Self); },
       [Self, Set](TComponent* v) { std::invoke(Set, Self, static_cast<T*>(v)); },
-      [](TComponent* c) { return dynamic_cast<T*>(c) != nullptr; });
+      [Check](TComponent* c) {
+        T* target = dynamic_cast<T*>(c);
+        if (target == nullptr) return false;
+        Check(target);
+        return true;
+      });
+}
+
+template <class C, class G, class S>
+void TFiler::Event(std::u16string_view Name, C* Self, G Get, S Set) {
+  using E = std::remove_cvref_t<std::invoke_result_t<G, C*>>;
+  DefineEvent(
+      Name, [Self, Get] { return MethodName<E>(std::invoke(Get, Self)); },
+      [](const std::any& method) { return std::any_cast<E>(&method) != nullptr; },
+      [Self, Set](const std::any* method) {
+        const E* handler = method != nullptr ? std::any_cast<E>(method) : nullptr;
+        std::invoke(Set, Self, handler != nullptr ? *handler : E());
+      });
 }
 
 }  // namespace rtfreport

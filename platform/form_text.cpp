@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "platform/collection.h"
 #include "platform/exception.h"
 #include "platform/stream.h"
 #include "platform/ustring.h"
@@ -170,7 +171,26 @@ class TFormWriter : public TFiler {
     FOut += "}\n";
   }
 
-  void DefineEvent(std::u16string_view) override {}
+  void DefineCollection(std::u16string_view Name, TCollection& Collection) override {
+    if (Collection.Count() == 0) return;
+    const std::string indent = FIndent;
+    FOut += indent + ToUtf8(Name) + " = <";
+    for (int32_t i = 0; i < Collection.Count(); ++i) {
+      FOut += "\n" + indent + "  item\n";
+      FIndent = indent + "    ";
+      Collection.Items(i).DefineProperties(*this);
+      FOut += indent + "  end";
+    }
+    FIndent = indent;
+    FOut += ">\n";
+  }
+
+  void DefineEvent(std::u16string_view Name, std::function<std::u16string()> GetMethodName,
+                   std::function<bool(const std::any&)>,
+                   std::function<void(const std::any*)>) override {
+    std::u16string method = GetMethodName();
+    if (!method.empty()) Line(Name, ToUtf8(method));
+  }
 
  private:
   void Line(std::u16string_view name, const std::string& value) {
@@ -236,7 +256,7 @@ class TFormScanner {
       while (FPos < FText.size() && IsIdentChar(FText[FPos], false)) ++FPos;
       if (!TryStrToInt64(Ascii(FText.substr(start, FPos - start)), t.integer))
         FormError(t.line, u"Invalid integer " + Ascii(FText.substr(start, FPos - start)));
-    } else if (std::string_view("=:.,+[](){}").find(c) != std::string_view::npos) {
+    } else if (std::string_view("=:.,+[](){}<>").find(c) != std::string_view::npos) {
       t.kind = TTokenKind::tkSymbol;
       t.symbol = c;
       ++FPos;
@@ -330,7 +350,9 @@ class TFormScanner {
 // Reading: parser
 // ---------------------------------------------------------------------------
 
-enum class TValueKind { vkString, vkInteger, vkIdent, vkSet, vkList, vkBinary };
+enum class TValueKind { vkString, vkInteger, vkIdent, vkSet, vkList, vkBinary, vkCollection };
+
+struct TTextItem;
 
 struct TTextValue {
   TValueKind kind = TValueKind::vkString;
@@ -338,12 +360,18 @@ struct TTextValue {
   int64_t integer = 0;                // integer
   std::vector<std::u16string> items;  // set members, list lines
   std::string bytes;                  // binary
+  std::vector<TTextItem> collection;  // the items of an item list
 };
 
 struct TTextProperty {
   std::u16string name;  // possibly dotted ("VarList.Strings")
   int line = 0;
   TTextValue value;
+};
+
+struct TTextItem {
+  int line = 0;
+  std::vector<TTextProperty> properties;
 };
 
 struct TTextObject {
@@ -429,6 +457,7 @@ class TFormParser {
   }
 
   // value -> strings | integer | qualident | '[' idents ']' | '(' {strings} ')' | '{' hex '}'
+  //        | '<' { item } '>'
   TTextValue ParseValue() {
     TTextValue v;
     switch (FTok.kind) {
@@ -470,10 +499,33 @@ class TFormParser {
       v.kind = TValueKind::vkBinary;
       v.bytes = FScanner.ReadHex();
       Advance();
+    } else if (IsSymbol('<')) {
+      v.kind = TValueKind::vkCollection;
+      Advance();
+      while (!IsSymbol('>')) {
+        if (!IsKeyword(u"item")) FormError(FTok.line, u"'>' expected");
+        v.collection.push_back(ParseItem());
+      }
+      Advance();
     } else {
       FormError(FTok.line, u"Property value expected");
     }
     return v;
+  }
+
+  // item -> 'item' { property } 'end'
+  TTextItem ParseItem() {
+    TTextItem item;
+    item.line = FTok.line;
+    Advance();
+    while (!IsKeyword(u"end")) {
+      // An item left open runs into the next one or the list's end.
+      if (FTok.kind == TTokenKind::tkEnd || IsKeyword(u"item") || IsSymbol('>'))
+        FormError(FTok.line, u"'end' expected");
+      item.properties.push_back(ParseProperty());
+    }
+    Advance();
+    return item;
   }
 
   // strings -> string { '+' string }
@@ -498,7 +550,14 @@ class TFormParser {
 // ---------------------------------------------------------------------------
 
 using TAction = std::function<void()>;
-using TResolver = std::function<TComponent*(std::u16string_view path)>;
+
+// What binding a property may need besides its value: components named by
+// references, the methods events name, and where to leave notes.
+struct TReadContext {
+  std::function<TComponent*(std::u16string_view path)> resolve;
+  const TMethodTable* methods = nullptr;
+  std::vector<std::u16string>* notes = nullptr;
+};
 
 // Turns a parsed value into the action that sets it, or reports why it does
 // not fit the property.
@@ -524,15 +583,29 @@ int IdentIndex(const TIdentTable& idents, std::u16string_view ident) {
   return -1;
 }
 
-// Collects the stored properties of one component as slots.
+// What to set, in two rounds: plain properties in text order, references
+// after them.
+struct TActions {
+  std::vector<TAction> plain, fixups;
+  void Run() {
+    for (TAction& a : plain) a();
+    for (TAction& a : fixups) a();
+  }
+};
+
+// Collects the stored properties of one component or collection item as
+// slots, and binds a text's properties to them.
 class TPropertyCollector : public TFiler {
  public:
-  explicit TPropertyCollector(TResolver resolver) : FResolver(std::move(resolver)) {}
+  explicit TPropertyCollector(const TReadContext& context) : FContext(context) {}
 
-  const TSlot* Find(std::u16string_view key) const {
-    for (const TSlot& s : FSlots)
-      if (SameText(s.key, key)) return &s;
-    return nullptr;
+  void Bind(const std::vector<TTextProperty>& properties, TActions& actions) const {
+    for (const TTextProperty& p : properties) {
+      const TSlot* slot = Find(p.name);
+      if (slot == nullptr) FormError(p.line, u"Property " + p.name + u" does not exist");
+      TAction action = slot->bind(p);
+      if (action) (slot->reference ? actions.fixups : actions.plain).push_back(std::move(action));
+    }
   }
 
   void DefineString(std::u16string_view Name, std::function<std::u16string()>,
@@ -612,9 +685,9 @@ class TPropertyCollector : public TFiler {
                        std::function<bool(TComponent*)> Accepts) override {
     Add(
         Name,
-        [Set, Accepts, resolver = FResolver](const TTextProperty& p) -> TAction {
+        [Set, Accepts, resolve = FContext.resolve](const TTextProperty& p) -> TAction {
           ExpectKind(p, TValueKind::vkIdent);
-          TComponent* target = SameText(p.value.text, u"nil") ? nullptr : resolver(p.value.text);
+          TComponent* target = SameText(p.value.text, u"nil") ? nullptr : resolve(p.value.text);
           if (target != nullptr && !Accepts(target)) InvalidValue(p);
           return [Set, target] { Set(target); };
         },
@@ -634,40 +707,78 @@ class TPropertyCollector : public TFiler {
     });
   }
 
-  void DefineEvent(std::u16string_view Name) override {
-    Add(Name, [](const TTextProperty& p) -> TAction {
+  // The items are built, setters and all, in a collection of their own
+  // while the text is checked; only applying the text replaces the real
+  // items with them.
+  void DefineCollection(std::u16string_view Name, TCollection& Collection) override {
+    Add(Name, [&Collection, context = FContext](const TTextProperty& p) -> TAction {
+      ExpectKind(p, TValueKind::vkCollection);
+      std::shared_ptr<TCollection> staged = Collection.CreateEmpty();
+      for (const TTextItem& item : p.value.collection) {
+        TPersistent& target = staged->Add();
+        TPropertyCollector collector(context);
+        target.DefineProperties(collector);
+        TActions actions;
+        collector.Bind(item.properties, actions);
+        actions.Run();
+      }
+      return [&Collection, staged] { Collection.Assign(*staged); };
+    });
+  }
+
+  // A method the root does not have leaves the event unassigned and a note
+  // for the caller: the form may simply have lost a handler. A method of
+  // another event type is an error in the text.
+  void DefineEvent(std::u16string_view Name, std::function<std::u16string()>,
+                   std::function<bool(const std::any&)> Fits,
+                   std::function<void(const std::any*)> Set) override {
+    Add(Name, [Fits, Set, context = FContext](const TTextProperty& p) -> TAction {
       ExpectKind(p, TValueKind::vkIdent);
-      return {};
+      if (SameText(p.value.text, u"nil")) return [Set] { Set(nullptr); };
+      const std::any* method = context.methods->Find(p.value.text);
+      if (method == nullptr) {
+        context.notes->push_back(u"Line " + IntToStr(p.line) + u": Method " + p.value.text +
+                                 u" not found, " + p.name + u" left unassigned");
+        return [Set] { Set(nullptr); };
+      }
+      if (!Fits(*method))
+        FormError(p.line, u"Method " + p.value.text + u" does not fit event " + p.name);
+      return [Set, method] { Set(method); };
     });
   }
 
  private:
+  const TSlot* Find(std::u16string_view key) const {
+    for (const TSlot& s : FSlots)
+      if (SameText(s.key, key)) return &s;
+    return nullptr;
+  }
+
   void Add(std::u16string_view key, TBinder bind, bool reference = false) {
     FSlots.push_back(TSlot{std::u16string(key), reference, std::move(bind)});
   }
 
-  TResolver FResolver;
+  TReadContext FContext;
   std::vector<TSlot> FSlots;
 };
 
-// Checks the parsed text against the components and gathers what to set:
-// plain properties in text order, references after them.
+// Checks the parsed text against the components and gathers what to set.
 class TFormBinder {
  public:
-  TFormBinder(TComponent& root, std::u16string rootName) : FRoot(root), FRootName(rootName) {}
+  TFormBinder(TComponent& root, std::u16string rootName, std::vector<std::u16string>& notes)
+      : FRoot(root), FRootName(std::move(rootName)) {
+    FContext.resolve = [this](std::u16string_view path) { return Resolve(path); };
+    FContext.methods = &root.Methods();
+    FContext.notes = &notes;
+  }
 
   void Bind(const TTextObject& obj, TComponent& c) {
     if (!SameText(obj.className, c.ClassName()))
       FormError(obj.line, (c.Name().empty() ? std::u16string(u"The root") : c.Name()) +
                               u" is of class " + c.ClassName() + u", not " + obj.className);
-    TPropertyCollector collector([this](std::u16string_view path) { return Resolve(path); });
+    TPropertyCollector collector(FContext);
     c.DefineProperties(collector);
-    for (const TTextProperty& p : obj.properties) {
-      const TSlot* slot = collector.Find(p.name);
-      if (slot == nullptr) FormError(p.line, u"Property " + p.name + u" does not exist");
-      TAction action = slot->bind(p);
-      if (action) (slot->reference ? FFixups : FActions).push_back(std::move(action));
-    }
+    collector.Bind(obj.properties, FActions);
     for (const TTextObject& child : obj.children) {
       if (child.name.empty())
         FormError(child.line, u"A nested object of class " + child.className + u" needs a name");
@@ -677,10 +788,7 @@ class TFormBinder {
     }
   }
 
-  void Apply() {
-    for (TAction& a : FActions) a();
-    for (TAction& a : FFixups) a();
-  }
+  void Apply() { FActions.Run(); }
 
  private:
   // "Root", "Child" or "Child.Grandchild"; nullptr when nothing matches.
@@ -701,8 +809,8 @@ class TFormBinder {
 
   TComponent& FRoot;
   std::u16string FRootName;
-  std::vector<TAction> FActions;
-  std::vector<TAction> FFixups;
+  TReadContext FContext;
+  TActions FActions;
 };
 
 }  // namespace
@@ -714,13 +822,15 @@ std::string WriteComponentText(const TComponent& Root) {
   return out;
 }
 
-void ReadComponentText(std::string_view Text, TComponent& Root) {
+std::vector<std::u16string> ReadComponentText(std::string_view Text, TComponent& Root) {
   TTextObject tree = TFormParser(Text).ParseRoot();
   std::u16string rootName = tree.name.empty() ? Root.Name() : tree.name;
-  TFormBinder binder(Root, rootName);
+  std::vector<std::u16string> notes;
+  TFormBinder binder(Root, rootName, notes);
   binder.Bind(tree, Root);
   if (!tree.name.empty()) Root.SetName(tree.name);
   binder.Apply();
+  return notes;
 }
 
 }  // namespace rtfreport

@@ -57,6 +57,9 @@ class TSampleReport : public TComponent {
   void SetOptions(VUdOROOptions v) { FOptions = v; }
   TStringList& VarList() { return FVarList; }
   std::vector<int32_t>& VarTypes() { return FVarTypes; }
+  using TFinished = std::function<void(TObject*)>;
+  const TFinished& OnFinished() const { return FOnFinished; }
+  void SetOnFinished(TFinished v) { FOnFinished = std::move(v); }
   TFunctionList* UDFList() const { return FUDFList; }
   void SetUDFList(TFunctionList* v) {
     if (FUDFList != nullptr) FUDFList->RemoveFreeNotification(this);
@@ -66,7 +69,7 @@ class TSampleReport : public TComponent {
 
   void DefineProperties(TFiler& F) override {
     TComponent::DefineProperties(F);
-    F.DefineEvent(u"OnFinished");
+    F.Event(u"OnFinished", this, &TSampleReport::OnFinished, &TSampleReport::SetOnFinished);
     F.Property(u"InFile", this, &TSampleReport::InFile, &TSampleReport::SetInFile, u"");
     F.Property(u"TrueValue", this, &TSampleReport::TrueValue, &TSampleReport::SetTrueValue,
                u"True");
@@ -120,6 +123,7 @@ class TSampleReport : public TComponent {
   TStringList FVarList;
   std::vector<int32_t> FVarTypes;
   TFunctionList* FUDFList = nullptr;
+  TFinished FOnFinished;
 };
 
 // Form1 owning Report1 and Functions1, as a form would.

@@ -23,8 +23,9 @@ bool IsFunctionName(std::u16string_view name) {
 void TQvUDF::SetName(const std::u16string& Value) {
   if (Value == FName) return;
   const std::u16string name = Trim(Value);
-  const TQvUDFList* list = FCollection != nullptr ? FCollection->Owner() : nullptr;
-  if (list != nullptr && list->FindFunction(name) >= 0)
+  // The collection rather than its list: a form reader builds functions in
+  // a collection of their own, and a duplicate must be refused there too.
+  if (FCollection != nullptr && FCollection->FindFunction(name) >= 0)
     throw EIllegalFunctionUse(u"User defined function with name " + name + u" already exists");
   if (!name.empty() && !IsFunctionName(name))
     throw EIllegalFunctionUse(u"Illegal function name " + name);
@@ -63,12 +64,16 @@ int32_t TQvUDF::Index() const {
 
 void TQvUDF::DefineProperties(TFiler& Filer) {
   TPersistent::DefineProperties(Filer);
-  Filer.DefineEvent(u"OnCalculate");
+  Filer.Event(u"OnCalculate", this, &TQvUDF::OnCalculate, &TQvUDF::SetOnCalculate);
   Filer.Property(u"Name", this, &TQvUDF::Name, &TQvUDF::SetName, u"");
+  // The minimum first: read in this order, every range comes back as it was.
   Filer.Property(u"ArgMinCount", this, &TQvUDF::ArgMinCount, &TQvUDF::SetArgMinCount, 0);
   Filer.Property(u"ArgMaxCount", this, &TQvUDF::ArgMaxCount, &TQvUDF::SetArgMaxCount, 0);
-  Filer.Property(u"ResultType", this, &TQvUDF::ResultType, &TQvUDF::SetResultType,
-                 udfrTQvReportVariable);
+  TIdentTable resultTypes;
+  for (const TQvUDFResultTypeIdent& ident : UDFResultTypeIdents)
+    resultTypes.emplace_back(ident.name);
+  Filer.Enumeration(u"ResultType", this, &TQvUDF::ResultType, &TQvUDF::SetResultType,
+                    udfrTQvReportVariable, std::move(resultTypes));
 }
 
 // --- TQvUDFCollection -----------------------------------------------------------
@@ -95,17 +100,34 @@ void TQvUDFCollection::Assign(const TQvUDFCollection& Source) {
   for (int32_t i = 0; i < Source.Count(); ++i) Add().Assign(Source.Items(i));
 }
 
+void TQvUDFCollection::Assign(const TCollection& Source) {
+  Assign(dynamic_cast<const TQvUDFCollection&>(Source));
+}
+
+std::unique_ptr<TCollection> TQvUDFCollection::CreateEmpty() const {
+  return std::make_unique<TQvUDFCollection>();
+}
+
+int32_t TQvUDFCollection::FindFunction(std::u16string_view Name) const {
+  const std::u16string wanted = UpperCase(Trim(Name));
+  if (wanted.empty()) return -1;
+  for (int32_t i = 0; i < Count(); ++i)
+    if (UpperCase(Trim(Items(i).Name())) == wanted) return i;
+  return -1;
+}
+
 // --- TQvUDFList -------------------------------------------------------------------
 
 TQvUDFList::TQvUDFList(TComponent* AOwner)
     : TComponent(AOwner), FFunctions(std::make_unique<TQvUDFCollection>(this)) {}
 
 int32_t TQvUDFList::FindFunction(std::u16string_view Name) const {
-  const std::u16string wanted = UpperCase(Trim(Name));
-  if (wanted.empty()) return -1;
-  for (int32_t i = 0; i < FFunctions->Count(); ++i)
-    if (UpperCase(Trim(FFunctions->Items(i).Name())) == wanted) return i;
-  return -1;
+  return FFunctions->FindFunction(Name);
+}
+
+void TQvUDFList::DefineProperties(TFiler& Filer) {
+  TComponent::DefineProperties(Filer);
+  Filer.DefineCollection(u"Functions", *FFunctions);
 }
 
 }  // namespace rtfreport

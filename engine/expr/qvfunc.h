@@ -15,6 +15,7 @@
 
 #include "engine/core/conscom.h"
 #include "engine/expr/expr_argument.h"
+#include "platform/collection.h"
 #include "platform/component.h"
 
 namespace rtfreport {
@@ -39,7 +40,7 @@ class TQvUDF : public TPersistent {
   const TQvUDFOnCalculate& OnCalculate() const { return FOnCalculate; }
   void SetOnCalculate(TQvUDFOnCalculate Value) { FOnCalculate = std::move(Value); }
   const std::u16string& Name() const { return FName; }
-  // Stores the value trimmed. EIllegalFunctionUse when the owning list
+  // Stores the value trimmed. EIllegalFunctionUse when the collection
   // already has a function of that name (this one included, so a change of
   // case alone is refused) or when a non-empty name is not an identifier
   // (letters A-Z, a-z, "_", digits after the first character). A failed
@@ -74,23 +75,28 @@ class TQvUDF : public TPersistent {
   TQvUDFResultType FResultType = udfrTQvReportVariable;
 };
 
-// The functions of one list, in order; owns its items.
-class TQvUDFCollection {
+// The functions of one list, in order; owns its items. Stored with the list
+// as its item list "Functions".
+class TQvUDFCollection : public TCollection {
  public:
   explicit TQvUDFCollection(TQvUDFList* Owner = nullptr) : FQvUDFList(Owner) {}
   TQvUDFCollection(const TQvUDFCollection&) = delete;
   TQvUDFCollection& operator=(const TQvUDFCollection&) = delete;
 
-  TQvUDF& Add();
-  int32_t Count() const { return static_cast<int32_t>(FItems.size()); }
+  TQvUDF& Add() override;
+  int32_t Count() const override { return static_cast<int32_t>(FItems.size()); }
   // Exception "List index out of bounds (I)" outside 0..Count-1.
-  TQvUDF& Items(int32_t Index) const;
+  TQvUDF& Items(int32_t Index) const override;
   // Assigns into the existing item.
   void SetItems(int32_t Index, const TQvUDF& Value) { Items(Index).Assign(Value); }
   void Delete(int32_t Index);
   void Clear() { FItems.clear(); }
   // Replaces the items with copies of Source's.
   void Assign(const TQvUDFCollection& Source);
+  void Assign(const TCollection& Source) override;
+  std::unique_ptr<TCollection> CreateEmpty() const override;
+  // See TQvUDFList::FindFunction.
+  int32_t FindFunction(std::u16string_view Name) const;
   TQvUDFList* Owner() const { return FQvUDFList; }
   // Changes of items need no reaction.
   void Update(TQvUDF* /*Item*/) {}
@@ -118,6 +124,9 @@ class TQvUDFList : public TComponent {
   // nothing: a function without a name can never be called, and an unnamed
   // function must not capture the nameless brackets row of the built-ins.
   int32_t FindFunction(std::u16string_view Name) const;
+
+  // Publishes Functions, besides Name and Tag.
+  void DefineProperties(TFiler& Filer) override;
 
  private:
   std::unique_ptr<TQvUDFCollection> FFunctions;

@@ -63,12 +63,17 @@ int32_t TQvBaseReport::UseTemplateCodePage(int32_t Declared) {
   return FTemplatePage->FontCharset();
 }
 
-void TQvBaseReport::SetUDFList(TQvUDFList* value) {
+void TQvBaseReport::CheckUDFList(const TQvUDFList* value) const {
   if (value == FUDFList) return;
   if (FExecute) throw EIllegalFunctionUse(u"Can't set UDFList while executing report");
   if (value != nullptr && value->Version() != Version())
     throw EIllegalFunctionUse(u"VUdORO version " + IntToStr(Version()) +
                               u" doesn't equal TQvUDFList version " + IntToStr(value->Version()));
+}
+
+void TQvBaseReport::SetUDFList(TQvUDFList* value) {
+  if (value == FUDFList) return;
+  CheckUDFList(value);
   if (FUDFList != nullptr) FUDFList->RemoveFreeNotification(this);
   FUDFList = value;
   if (FUDFList != nullptr) FUDFList->FreeNotification(this);

@@ -55,6 +55,9 @@ class TQvBaseReport : public TComponent, public TQvReportSettings {
   bool ValuesInUnicode() const override { return FValuesInUnicode; }
   TQvUDFList* UDFList() const override { return FUDFList; }
   void SetUDFList(TQvUDFList* value);
+  // Raises what SetUDFList raises for value: EIllegalFunctionUse during a
+  // run, or for a list of another Version.
+  void CheckUDFList(const TQvUDFList* value) const;
   const TNotifyEvent& OnFinished() const { return FOnFinished; }
   void SetOnFinished(TNotifyEvent fn) { FOnFinished = std::move(fn); }
 

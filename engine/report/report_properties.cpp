@@ -29,14 +29,17 @@ bool ReadInt32(TStream& stream, int32_t& value) {
 
 void TQvBaseReport::DefineProperties(TFiler& Filer) {
   TComponent::DefineProperties(Filer);
-  Filer.DefineEvent(u"OnFinished");
+  Filer.Event(u"OnFinished", this, &TQvBaseReport::OnFinished, &TQvBaseReport::SetOnFinished);
   Filer.Property(u"InFile", this, &TQvBaseReport::InFile, &TQvBaseReport::SetInFile, u"");
   Filer.Property(u"OutFile", this, &TQvBaseReport::OutFile, &TQvBaseReport::SetOutFile, u"");
   Filer.DefineStrings(u"VarList", *FVarList);
   Filer.Property(u"TrueValue", this, &TQvBaseReport::TrueValue, &TQvBaseReport::SetTrueValue, u"");
   Filer.Property(u"FalseValue", this, &TQvBaseReport::FalseValue, &TQvBaseReport::SetFalseValue,
                  u"");
-  Filer.Reference(u"UDFList", this, &TQvBaseReport::UDFList, &TQvBaseReport::SetUDFList);
+  // A form naming a list of another version is refused before anything of
+  // it is set, as the setter would refuse the list.
+  Filer.Reference(u"UDFList", this, &TQvBaseReport::UDFList, &TQvBaseReport::SetUDFList,
+                  [this](const TQvUDFList* list) { CheckUDFList(list); });
   Filer.Property(u"UnicodeByDefault", this, &TQvBaseReport::UnicodeByDefault,
                  &TQvBaseReport::SetUnicodeByDefault, false);
 }
@@ -56,10 +59,10 @@ void VUdORO::DefineProperties(TFiler& Filer) {
       u"Options", optionNames, [this] { return static_cast<uint64_t>(Options().ToByte()); },
       [this](uint64_t bits) { SetOptions(VUdOROOptions::FromByte(static_cast<uint8_t>(bits))); },
       DefaultReportOptions.ToByte());
-  Filer.DefineEvent(u"OnImageFormat");
-  Filer.DefineEvent(u"OnScanBefore");
-  Filer.DefineEvent(u"OnScanRecord");
-  Filer.DefineEvent(u"OnScanEof");
+  Filer.Event(u"OnImageFormat", this, &VUdORO::OnImageFormat, &VUdORO::SetOnImageFormat);
+  Filer.Event(u"OnScanBefore", this, &VUdORO::OnScanBefore, &VUdORO::SetOnScanBefore);
+  Filer.Event(u"OnScanRecord", this, &VUdORO::OnScanRecord, &VUdORO::SetOnScanRecord);
+  Filer.Event(u"OnScanEof", this, &VUdORO::OnScanEof, &VUdORO::SetOnScanEof);
   Filer.Property(u"DisableControls", this, &VUdORO::DisableControls, &VUdORO::SetDisableControls,
                  true);
   // The variables' data types travel beside the list, which is read first.
