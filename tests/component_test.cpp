@@ -392,7 +392,7 @@ TEST(FormText, ErrorsCarryTheLineAndChangeNothing) {
   }
 }
 
-TEST(FormText, RootTakesTheNameAndEventsAreSkipped) {
+TEST(FormText, RootTakesTheNameAndUnboundEventsAreNotWritten) {
   TSampleReport r;
   ReadComponentText("object VUdORO1: TSampleReport\n  OnFinished = Form1Finished\nend", r);
   EXPECT_EQ(r.Name(), u"VUdORO1");
@@ -403,6 +403,69 @@ TEST(FormText, RootTakesTheNameAndEventsAreSkipped) {
   CreateOwned<TSampleReport>(owner).SetName(u"Taken");
   EXPECT_THROW_MSG(ReadComponentText("object Taken: TSampleReport\nend", a), Exception,
                    "A component named Taken already exists");
+}
+
+// An event is stored by the name of the root's method it is bound to and
+// bound again by that name.
+TEST(FormText, EventsNameTheRootsMethods) {
+  using TFinished = TSampleReport::TFinished;
+  std::vector<std::string> calls;
+  auto addMethods = [&calls](TComponent& form, const std::string& tag) {
+    form.Methods().Add<TFinished>(u"Form1Finished",
+                                  [&calls, tag](TObject*) { calls.push_back(tag); });
+    form.Methods().Add<std::function<void(int)>>(u"Form1Other", [](int) {});
+  };
+  TSampleForm f;
+  addMethods(*f.form, "f");
+  f.report->SetOnFinished(f.form->Methods().Method<TFinished>(u"FORM1FINISHED"));
+  EXPECT_FALSE(f.form->Methods().Method<TFinished>(u"Form1Other")) << "another event type";
+  const std::string text = WriteComponentText(*f.form);
+  EXPECT_NE(text.find("  object VUdORO1: TSampleReport\n    OnFinished = Form1Finished\n"),
+            std::string::npos)
+      << text;
+
+  TSampleForm g;
+  addMethods(*g.form, "g");
+  EXPECT_TRUE(ReadComponentText(text, *g.form).empty());
+  ASSERT_TRUE(g.report->OnFinished());
+  g.report->OnFinished()(nullptr);
+  EXPECT_EQ(calls, std::vector<std::string>{"g"}) << "the method of the form read into";
+  EXPECT_EQ(WriteComponentText(*g.form), text);
+
+  // A handler set in code has no name to store.
+  f.report->SetOnFinished([](TObject*) {});
+  EXPECT_EQ(WriteComponentText(*f.form).find("OnFinished"), std::string::npos);
+
+  struct Row {
+    const char* method;
+    const char* note;  // nullptr: bound
+  } rows[] = {
+      {"form1finished", nullptr},
+      {"Gone", "Line 3: Method Gone not found, OnFinished left unassigned"},
+      {"nil", ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.method);
+    g.report->SetOnFinished(g.form->Methods().Method<TFinished>(u"Form1Finished"));
+    std::vector<std::u16string> notes =
+        ReadComponentText(std::string("object Form1: TComponent\n object VUdORO1: TSampleReport\n"
+                                      "  OnFinished = ") +
+                              row.method + "\n end\nend",
+                          *g.form);
+    EXPECT_EQ(static_cast<bool>(g.report->OnFinished()), row.note == nullptr);
+    std::vector<std::u16string> expected;
+    if (row.note != nullptr && *row.note != 0) expected.push_back(FromUtf8(row.note));
+    EXPECT_EQ(notes, expected);
+  }
+
+  EXPECT_THROW_MSG(ReadComponentText("object Form1: TComponent\n object VUdORO1: TSampleReport\n"
+                                     "  Lang = 5\n  OnFinished = Form1Other\n end\nend",
+                                     *g.form),
+                   Exception, "Line 4: Method Form1Other does not fit event OnFinished");
+  EXPECT_EQ(g.report->Lang(), 1033);
+  for (const char16_t* bad : {u"", u"1x", u"a.b", u"NIL"})
+    EXPECT_THROW_MSG(g.form->Methods().Add<TFinished>(bad, [](TObject*) {}), Exception,
+                     "'" + ToUtf8(bad) + "' is not a valid method name");
 }
 
 TEST(Component, NamesAreIdentifiersUniqueAmongSiblings) {
