@@ -4,13 +4,13 @@
 //   object Form1: TForm1
 //     Tag = 7
 //     object VUdORO1: VUdORO
+//       OnFinished = Form1Finished
 //       InFile = 'Caf'#233'.rtf'
 //       Options = [qoGraphicsBinary, qoDotAsColon]
 //       VarList.Strings = (
 //         'a=1'
 //         'b=2')
 //       UDFList = QvUDFList1
-//       OnFinished = Form1Finished
 //       VarDataTypes = {
 //         020000000000000001000000}
 //     end
