@@ -8,6 +8,7 @@
 // or ../shared is absent.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -17,6 +18,7 @@
 #include "engine/report/vudoro.h"
 #include "platform/memory_dataset.h"
 #include "platform/stream.h"
+#include "platform/ustring.h"
 #include "support/picture_samples.h"
 #include "support/soffice.h"
 #include "support/test_support.h"
@@ -329,15 +331,41 @@ TEST(Interop, PicturesShowAtTheSizeTheirFormatDescribes) {
   }
 }
 
+// Links as people type them: a web address without its scheme, a bare
+// mail address, spaces and letters beyond ASCII. LibreOffice and AbiWord
+// must both link each to the whole address it means and show the text as
+// typed.
 TEST(Interop, HyperlinksSurviveAsLinks) {
   if (!OnPath("soffice"))
     GTEST_SKIP() << "soffice (LibreOffice) is not installed: interop not checked";
+  struct Link {
+    const char* value;  // the variable, as typed
+    const char* href;   // where LibreOffice's link points
+    const char* plain;  // ... and AbiWord's, which shows it decoded
+    const char* shown;
+  };
+  const Link links[] = {
+      {"https://example.org/report?id=7|Our site", "https://example.org/report?id=7",
+       "https://example.org/report?id=7", "Our site"},
+      {"www.example.com", "https://www.example.com", "https://www.example.com", "www.example.com"},
+      {"ann@example.com|Mail Ann", "mailto:ann@example.com", "mailto:ann@example.com", "Mail Ann"},
+      {"https://example.org/my file caf\u00e9.pdf", "https://example.org/my%20file%20caf%C3%A9.pdf",
+       "https://example.org/my file caf\u00e9.pdf", "https://example.org/my file caf\u00e9.pdf"},
+      {"www.example.org/\u041c\u043e\u0441\u043a\u0432\u0430",
+       "https://www.example.org/%D0%9C%D0%BE%D1%81%D0%BA%D0%B2%D0%B0",
+       "https://www.example.org/\u041c\u043e\u0441\u043a\u0432\u0430",
+       "www.example.org/\u041c\u043e\u0441\u043a\u0432\u0430"},
+  };
   test::ScratchDir dir;
   VUdORO report;
   report.SetLang(1033);
-  report.CreateVar(u"link", u"https://example.org/report?id=7|Our site");
-  report.SetTemplateBuffer(
-      "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 See \\\\FLNK(link)\\\\ for more.\\par}");
+  std::string body;
+  for (size_t i = 0; i < std::size(links); ++i) {
+    const std::string name = "link" + std::to_string(i);
+    report.CreateVar(FromUtf8(name), FromUtf8(links[i].value));
+    body += "Link " + std::to_string(i) + ": \\\\FLNK(" + name + ")\\\\ and more.\\par ";
+  }
+  report.SetTemplateBuffer("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 " + body + "}");
   TMemoryStream out;
   report.ExecuteStream({}, out);
   test::WriteFile(dir / "link.rtf", out.Bytes());
@@ -345,11 +373,31 @@ TEST(Interop, HyperlinksSurviveAsLinks) {
   ASSERT_TRUE(Convert(dir, " " + Quote((dir / "link.rtf").string()), "fodt", dir.path(), log))
       << log;
   const std::string odt = test::ReadFile(dir / "link.fodt");
-  const size_t link = odt.find("xlink:href=\"https://example.org/report?id=7\"");
-  ASSERT_NE(link, std::string::npos) << odt.substr(odt.find("<office:body"), 2000);
-  const size_t end = odt.find("</text:a>", link);
-  ASSERT_NE(end, std::string::npos);
-  EXPECT_NE(odt.substr(link, end - link).find("Our site"), std::string::npos);
+  for (const Link& l : links) {
+    SCOPED_TRACE(l.value);
+    const size_t link = odt.find("xlink:href=\"" + std::string(l.href) + "\"");
+    ASSERT_NE(link, std::string::npos) << odt.substr(odt.find("<office:body"), 3000);
+    const size_t end = odt.find("</text:a>", link);
+    ASSERT_NE(end, std::string::npos);
+    EXPECT_NE(odt.substr(link, end - link).find(l.shown), std::string::npos);
+  }
+  if (!OnPath("abiword")) {
+    std::printf("abiword is not installed: links not checked in AbiWord\n");
+    return;
+  }
+  ASSERT_EQ(std::system(("abiword --to=html -o " + Quote((dir / "link.html").string()) + " " +
+                         Quote((dir / "link.rtf").string()) + " 2>/dev/null")
+                            .c_str()),
+            0);
+  const std::string html = test::ReadFile(dir / "link.html");
+  for (const Link& l : links) {
+    SCOPED_TRACE(l.value);
+    const size_t link = html.find("<a href=\"" + std::string(l.plain) + "\">");
+    ASSERT_NE(link, std::string::npos) << html.substr(html.find("<body"), 3000);
+    const size_t end = html.find("</a>", link);
+    ASSERT_NE(end, std::string::npos);
+    EXPECT_NE(html.substr(link, end - link).find(l.shown), std::string::npos);
+  }
 }
 
 }  // namespace
