@@ -400,5 +400,77 @@ TEST(Interop, HyperlinksSurviveAsLinks) {
   }
 }
 
+// A header and footer per record: a template made in Writer (its page
+// style's header and footer print the order) with \SCAN(Orders), section\
+// gives one page per order, each headed and footed by its own order.
+TEST(Interop, EachRecordsPageCarriesItsOwnHeaderAndFooter) {
+  if (!OnPath("soffice"))
+    GTEST_SKIP() << "soffice (LibreOffice) is not installed: interop not checked";
+  ASSERT_TRUE(OnPath("pdftotext")) << "pdftotext (poppler-utils) is missing";
+  test::ScratchDir dir;
+  test::WriteFile(dir / "orders.fodt",
+                  R"(<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
+ xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0"
+ xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0"
+ xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0"
+ office:version="1.2" office:mimetype="application/vnd.oasis.opendocument.text">
+<office:automatic-styles><style:page-layout style:name="pm1"><style:page-layout-properties
+ fo:page-width="21cm" fo:page-height="29.7cm" fo:margin-top="2cm" fo:margin-bottom="2cm"
+ fo:margin-left="2cm" fo:margin-right="2cm"/><style:header-style/><style:footer-style/>
+</style:page-layout></office:automatic-styles>
+<office:master-styles><style:master-page style:name="Standard" style:page-layout-name="pm1">
+<style:header><text:p>Order \Orders.OrderID\ for \Orders.Customer\</text:p></style:header>
+<style:footer><text:p>Footer of \Orders.OrderID\</text:p></style:footer>
+</style:master-page></office:master-styles>
+<office:body><office:text><text:p>\SCAN(Orders), section\</text:p>
+<text:p>Shipped to \Orders.Customer\</text:p><text:p>\ENDSCAN\</text:p>
+</office:text></office:body></office:document>)");
+  std::string log;
+  ASSERT_TRUE(Convert(dir, " " + Quote((dir / "orders.fodt").string()), "rtf:Rich Text Format",
+                      dir.path(), log))
+      << log;
+  const std::string tpl = test::ReadFile(dir / "orders.rtf");
+  ASSERT_NE(tpl.find("{\\header"), std::string::npos) << tpl;
+
+  TMemoryDataSet orders;
+  orders.SetName(u"Orders");
+  orders.AddField(u"OrderID", TFieldType::ftInteger);
+  orders.AddField(u"Customer", TFieldType::ftString);
+  const std::pair<int, std::string> rows[] = {
+      {10248, "Alpine Provisions"}, {10249, "Bayview Grocers"}, {10250, "\u00c9lan Vital"}};
+  for (const auto& [id, customer] : rows) {
+    orders.Append();
+    orders.SetInteger(0, id);
+    orders.SetString(1, FromUtf8(customer));
+  }
+  orders.First();
+  VUdORO report;
+  report.SetTemplateBuffer(tpl);
+  TMemoryStream out;
+  TDataSet* dataSets[] = {&orders};
+  report.ExecuteStream(dataSets, out);
+  test::WriteFile(dir / "report.rtf", out.Bytes());
+  ASSERT_TRUE(Convert(dir, " " + Quote((dir / "report.rtf").string()), "pdf", dir.path(), log))
+      << log;
+  for (int page = 1; page <= 4; ++page) {
+    SCOPED_TRACE(page);
+    const fs::path txt = dir / ("page" + std::to_string(page) + ".txt");
+    const int status = std::system(
+        ("pdftotext -q -f " + std::to_string(page) + " -l " + std::to_string(page) +
+         " -layout -enc UTF-8 " + Quote((dir / "report.pdf").string()) + " " + Quote(txt.string()))
+            .c_str());
+    if (page == 4) {  // one page per order, no more
+      EXPECT_NE(status, 0);
+      break;
+    }
+    ASSERT_EQ(status, 0);
+    const auto& [id, customer] = rows[page - 1];
+    EXPECT_EQ(Squeeze(test::ReadFile(txt)),
+              Squeeze("Order " + std::to_string(id) + " for " + customer + " Shipped to " +
+                      customer + " Footer of " + std::to_string(id) + " "));
+  }
+}
+
 }  // namespace
 }  // namespace rtfreport
