@@ -400,9 +400,60 @@ TEST(Interop, HyperlinksSurviveAsLinks) {
   }
 }
 
-// A header and footer per record: a template made in Writer (its page
-// style's header and footer print the order) with \SCAN(Orders), section\
-// gives one page per order, each headed and footed by its own order.
+// A badge list made in Writer: a table row per person with the picture a
+// text column names and the link a person typed. Each named picture shows,
+// a row without one shows none, and each link points where it means.
+TEST(Interop, PicturesAndLinksFromTextColumnsInAWriterTable) {
+  if (!OnPath("soffice"))
+    GTEST_SKIP() << "soffice (LibreOffice) is not installed: interop not checked";
+  ASSERT_TRUE(OnPath("pdfimages")) << "pdfimages (poppler-utils) is missing";
+  test::ScratchDir dir;
+  test::WriteFile(dir / "ann.png", test::MakePng(96, 48));
+  test::WriteFile(dir / "cy.jpg", test::MakeJpeg(48, 96));
+  test::WriteFile(dir / "template.html",
+                  "<html><head><meta charset=\"utf-8\"></head><body><p>Badges</p>"
+                  "<table border=\"1\"><tr><td>\\SCAN(B)\\\\B.Name\\</td>"
+                  "<td>\\FIMG(B.Picture)\\</td><td>\\FLNK(B.Site)\\\\ENDSCAN\\</td></tr>"
+                  "</table><p>End</p></body></html>");
+  std::string log;
+  ASSERT_TRUE(Convert(dir, " " + Quote((dir / "template.html").string()), "rtf:Rich Text Format",
+                      dir.path(), log))
+      << log;
+  TMemoryDataSet b;
+  b.SetName(u"B");
+  for (const char16_t* f : {u"Name", u"Picture", u"Site"}) b.AddField(f, TFieldType::ftString);
+  const std::string rows[][3] = {
+      {"Ann", (dir / "ann.png").string(), "www.example.com"},
+      {"Bob", "", "bob@example.com"},
+      {"Cy", " " + (dir / "cy.jpg").string(), "www.example.org/caf\u00e9"}};
+  for (const auto& row : rows) {
+    b.Append();
+    for (int f = 0; f < 3; ++f) b.SetString(f, FromUtf8(row[f]));
+  }
+  b.First();
+  VUdORO report;
+  report.SetTemplateBuffer(test::ReadFile(dir / "template.rtf"));
+  TMemoryStream out;
+  TDataSet* dataSets[] = {&b};
+  report.ExecuteStream(dataSets, out);
+  test::WriteFile(dir / "report.rtf", out.Bytes());
+  const std::string report_rtf = " " + Quote((dir / "report.rtf").string());
+  ASSERT_TRUE(Convert(dir, report_rtf, "pdf", dir.path(), log)) << log;
+  const std::vector<PlacedImage> images = ListImages(dir / "report.pdf", dir / "report.list");
+  ASSERT_EQ(images.size(), 2u) << log;
+  EXPECT_EQ(images[0].width, 96);
+  EXPECT_EQ(images[1].width, 48);
+  ASSERT_TRUE(Convert(dir, report_rtf, "fodt", dir.path(), log)) << log;
+  const std::string odt = test::ReadFile(dir / "report.fodt");
+  for (const char* href :
+       {"https://www.example.com", "mailto:bob@example.com", "https://www.example.org/caf%C3%A9"})
+    EXPECT_NE(odt.find("xlink:href=\"" + std::string(href) + "\""), std::string::npos) << href;
+}
+
+// A header and footer per record: a template made in Writer, whose page
+// style's header and footer print the order and whose body is a scan with
+// the option section, gives one page per order, each headed and footed by
+// its own order.
 TEST(Interop, EachRecordsPageCarriesItsOwnHeaderAndFooter) {
   if (!OnPath("soffice"))
     GTEST_SKIP() << "soffice (LibreOffice) is not installed: interop not checked";
