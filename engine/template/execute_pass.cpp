@@ -161,11 +161,13 @@ bool ContinuesControlWord(char c) {
 }  // namespace
 
 void TQvExecutor::CopyTemplate(int32_t Index, int32_t Count) {
-  if (Index < FClipFrom) {
-    Count -= FClipFrom - Index;
-    Index = FClipFrom;
+  if (FClipTo != INT32_MAX) {  // a header group running again
+    if (Index < FClipFrom) {
+      Count -= FClipFrom - Index;
+      Index = FClipFrom;
+    }
+    Count = std::min(Count, FClipTo - Index);
   }
-  if (Count > FClipTo - Index) Count = FClipTo - Index;
   const auto size = static_cast<int32_t>(FPFile.size());
   if (Count <= 0 || Index < 0 || Index >= size) return;
   Count = std::min(Count, size - Index);

@@ -157,8 +157,8 @@ class TQvExecutor {
   std::function<void(int32_t)> FOnInsertionPoint;
   bool FInTable = false;
   int32_t FErrKwdPnt = -1;
-  // CopyTemplate copies only template bytes [FClipFrom, FClipTo): all of
-  // them but while a header group runs again.
+  // While a header group runs again, CopyTemplate copies only template
+  // bytes [FClipFrom, FClipTo); FClipTo is INT32_MAX otherwise.
   int32_t FClipFrom = 0;
   int32_t FClipTo = INT32_MAX;
   // By block number: the groups a section scan repeats (found once), and
