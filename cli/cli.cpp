@@ -71,6 +71,11 @@ std::string MissingNameWarning(const TQvMissingName& m, const std::string& where
              " repeats cell ends of a table row but not the row's end, which breaks the row; "
              "to repeat whole rows, put SCAN in a row's first cell and ENDSCAN in a row's last "
              "cell";
+    case TQvMissingKind::mkPagedHeader:
+      return "the header or footer field " + name + where +
+             " shows one record on every page, as the header is written once, though a scan "
+             "with the option page starts a page per record of its dataset; for a header per "
+             "record, give that scan the option section instead";
     default:
       return std::string(MissingKindName(m.Kind)) + " " + name + " is not provided" + where;
   }

@@ -12,6 +12,7 @@
 #include "sources/sqlite_source.h"
 #include "support/cli_run.h"
 #include "support/db_support.h"
+#include "support/picture_samples.h"
 #include "support/test_support.h"
 
 namespace rtfreport {
@@ -153,6 +154,42 @@ TEST(CliDatabase, EmployeePhotosFromAccessPrintAsPictures) {
   EXPECT_EQ(pictures, 9u);
   EXPECT_EQ(doc.find("Can't load"), std::string::npos);
   EXPECT_NE(doc.find("Davolio"), std::string::npos);
+}
+
+// A badge list whose pictures are files named in a text column: FIMG prints
+// each named picture, whatever source the column comes from (a CSV cell, a
+// JSON string, a SQLite TEXT and a MEMO column); an empty name prints
+// nothing and a missing file is named.
+TEST(CliDatabase, FimgOnATextColumnPrintsThePictureItsPathNames) {
+  test::ScratchDir dir;
+  test::WriteFile(dir / "ann.png", test::MakePng(8, 4));
+  const std::string ann = (dir / "ann.png").string(), gone = (dir / "gone.png").string();
+  test::WriteFile(dir / "badges.csv", "Name,Picture\nAnn," + ann + "\nBob,\nCy," + gone + "\n");
+  test::WriteFile(dir / "badges.json", "[{\"Name\": \"Ann\", \"Picture\": \"" + ann +
+                                           "\"}, {\"Name\": \"Bob\", \"Picture\": \"\"}, "
+                                           "{\"Name\": \"Cy\", \"Picture\": \"" +
+                                           gone + "\"}]");
+  for (const char* type : {"TEXT", "MEMO"})
+    test::SqliteScript(dir / (std::string(type) + ".db"),
+                       "CREATE TABLE Badges (Name TEXT, Picture " + std::string(type) +
+                           "); INSERT INTO Badges VALUES ('Ann', '" + ann +
+                           "'), ('Bob', ''), ('Cy', '" + gone + "')");
+  test::WriteFile(dir / "badges.rtf",
+                  test::PipeTemplate("|SCAN(Badge)|[|Badge.Name|: |FIMG(Badge.Picture)|]\\par\n"
+                                     "|ENDSCAN|"));
+  for (const std::string source :
+       {"badges.csv", "badges.json", "TEXT.db?table=Badges", "MEMO.db?table=Badges"}) {
+    SCOPED_TRACE(source);
+    Result r = RunTool(
+        {"-d", "Badge=" + (dir / source).string(), "-o", "-", (dir / "badges.rtf").string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    size_t pictures = 0;
+    for (size_t at = 0; (at = r.out.find("{\\pict", at)) != std::string::npos; ++at) ++pictures;
+    EXPECT_EQ(pictures, 1u);
+    EXPECT_NE(r.out.find("Ann: {\\pict"), std::string::npos);
+    EXPECT_NE(r.out.find("Bob: ]"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Cy: #Can't load file " + gone + "]"), std::string::npos) << r.out;
+  }
 }
 
 TEST(CliDatabase, SourceErrorsExitWithTwoAndShowNoPassword) {

@@ -8,6 +8,7 @@
 // or ../shared is absent.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -17,6 +18,7 @@
 #include "engine/report/vudoro.h"
 #include "platform/memory_dataset.h"
 #include "platform/stream.h"
+#include "platform/ustring.h"
 #include "support/picture_samples.h"
 #include "support/soffice.h"
 #include "support/test_support.h"
@@ -329,15 +331,41 @@ TEST(Interop, PicturesShowAtTheSizeTheirFormatDescribes) {
   }
 }
 
+// Links as people type them: a web address without its scheme, a bare
+// mail address, spaces and letters beyond ASCII. LibreOffice and AbiWord
+// must both link each to the whole address it means and show the text as
+// typed.
 TEST(Interop, HyperlinksSurviveAsLinks) {
   if (!OnPath("soffice"))
     GTEST_SKIP() << "soffice (LibreOffice) is not installed: interop not checked";
+  struct Link {
+    const char* value;  // the variable, as typed
+    const char* href;   // where LibreOffice's link points
+    const char* plain;  // ... and AbiWord's, which shows it decoded
+    const char* shown;
+  };
+  const Link links[] = {
+      {"https://example.org/report?id=7|Our site", "https://example.org/report?id=7",
+       "https://example.org/report?id=7", "Our site"},
+      {"www.example.com", "https://www.example.com", "https://www.example.com", "www.example.com"},
+      {"ann@example.com|Mail Ann", "mailto:ann@example.com", "mailto:ann@example.com", "Mail Ann"},
+      {"https://example.org/my file caf\u00e9.pdf", "https://example.org/my%20file%20caf%C3%A9.pdf",
+       "https://example.org/my file caf\u00e9.pdf", "https://example.org/my file caf\u00e9.pdf"},
+      {"www.example.org/\u041c\u043e\u0441\u043a\u0432\u0430",
+       "https://www.example.org/%D0%9C%D0%BE%D1%81%D0%BA%D0%B2%D0%B0",
+       "https://www.example.org/\u041c\u043e\u0441\u043a\u0432\u0430",
+       "www.example.org/\u041c\u043e\u0441\u043a\u0432\u0430"},
+  };
   test::ScratchDir dir;
   VUdORO report;
   report.SetLang(1033);
-  report.CreateVar(u"link", u"https://example.org/report?id=7|Our site");
-  report.SetTemplateBuffer(
-      "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 See \\\\FLNK(link)\\\\ for more.\\par}");
+  std::string body;
+  for (size_t i = 0; i < std::size(links); ++i) {
+    const std::string name = "link" + std::to_string(i);
+    report.CreateVar(FromUtf8(name), FromUtf8(links[i].value));
+    body += "Link " + std::to_string(i) + ": \\\\FLNK(" + name + ")\\\\ and more.\\par ";
+  }
+  report.SetTemplateBuffer("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 " + body + "}");
   TMemoryStream out;
   report.ExecuteStream({}, out);
   test::WriteFile(dir / "link.rtf", out.Bytes());
@@ -345,11 +373,154 @@ TEST(Interop, HyperlinksSurviveAsLinks) {
   ASSERT_TRUE(Convert(dir, " " + Quote((dir / "link.rtf").string()), "fodt", dir.path(), log))
       << log;
   const std::string odt = test::ReadFile(dir / "link.fodt");
-  const size_t link = odt.find("xlink:href=\"https://example.org/report?id=7\"");
-  ASSERT_NE(link, std::string::npos) << odt.substr(odt.find("<office:body"), 2000);
-  const size_t end = odt.find("</text:a>", link);
-  ASSERT_NE(end, std::string::npos);
-  EXPECT_NE(odt.substr(link, end - link).find("Our site"), std::string::npos);
+  for (const Link& l : links) {
+    SCOPED_TRACE(l.value);
+    const size_t link = odt.find("xlink:href=\"" + std::string(l.href) + "\"");
+    ASSERT_NE(link, std::string::npos) << odt.substr(odt.find("<office:body"), 3000);
+    const size_t end = odt.find("</text:a>", link);
+    ASSERT_NE(end, std::string::npos);
+    EXPECT_NE(odt.substr(link, end - link).find(l.shown), std::string::npos);
+  }
+  if (!OnPath("abiword")) {
+    std::printf("abiword is not installed: links not checked in AbiWord\n");
+    return;
+  }
+  ASSERT_EQ(std::system(("abiword --to=html -o " + Quote((dir / "link.html").string()) + " " +
+                         Quote((dir / "link.rtf").string()) + " 2>/dev/null")
+                            .c_str()),
+            0);
+  const std::string html = test::ReadFile(dir / "link.html");
+  for (const Link& l : links) {
+    SCOPED_TRACE(l.value);
+    const size_t link = html.find("<a href=\"" + std::string(l.plain) + "\">");
+    ASSERT_NE(link, std::string::npos) << html.substr(html.find("<body"), 3000);
+    const size_t end = html.find("</a>", link);
+    ASSERT_NE(end, std::string::npos);
+    EXPECT_NE(html.substr(link, end - link).find(l.shown), std::string::npos);
+  }
+}
+
+// A badge list made in Writer: a table row per person with the picture a
+// text column names and the link a person typed. Each named picture shows,
+// a row without one shows none, and each link points where it means.
+TEST(Interop, PicturesAndLinksFromTextColumnsInAWriterTable) {
+  if (!OnPath("soffice"))
+    GTEST_SKIP() << "soffice (LibreOffice) is not installed: interop not checked";
+  ASSERT_TRUE(OnPath("pdfimages")) << "pdfimages (poppler-utils) is missing";
+  test::ScratchDir dir;
+  test::WriteFile(dir / "ann.png", test::MakePng(96, 48));
+  test::WriteFile(dir / "cy.jpg", test::MakeJpeg(48, 96));
+  test::WriteFile(dir / "template.html",
+                  "<html><head><meta charset=\"utf-8\"></head><body><p>Badges</p>"
+                  "<table border=\"1\"><tr><td>\\SCAN(B)\\\\B.Name\\</td>"
+                  "<td>\\FIMG(B.Picture)\\</td><td>\\FLNK(B.Site)\\\\ENDSCAN\\</td></tr>"
+                  "</table><p>End</p></body></html>");
+  std::string log;
+  ASSERT_TRUE(Convert(dir, " " + Quote((dir / "template.html").string()), "rtf:Rich Text Format",
+                      dir.path(), log))
+      << log;
+  TMemoryDataSet b;
+  b.SetName(u"B");
+  for (const char16_t* f : {u"Name", u"Picture", u"Site"}) b.AddField(f, TFieldType::ftString);
+  const std::string rows[][3] = {
+      {"Ann", (dir / "ann.png").string(), "www.example.com"},
+      {"Bob", "", "bob@example.com"},
+      {"Cy", " " + (dir / "cy.jpg").string(), "www.example.org/caf\u00e9"}};
+  for (const auto& row : rows) {
+    b.Append();
+    for (int f = 0; f < 3; ++f) b.SetString(f, FromUtf8(row[f]));
+  }
+  b.First();
+  VUdORO report;
+  report.SetTemplateBuffer(test::ReadFile(dir / "template.rtf"));
+  TMemoryStream out;
+  TDataSet* dataSets[] = {&b};
+  report.ExecuteStream(dataSets, out);
+  test::WriteFile(dir / "report.rtf", out.Bytes());
+  const std::string report_rtf = " " + Quote((dir / "report.rtf").string());
+  ASSERT_TRUE(Convert(dir, report_rtf, "pdf", dir.path(), log)) << log;
+  const std::vector<PlacedImage> images = ListImages(dir / "report.pdf", dir / "report.list");
+  ASSERT_EQ(images.size(), 2u) << log;
+  EXPECT_EQ(images[0].width, 96);
+  EXPECT_EQ(images[1].width, 48);
+  ASSERT_TRUE(Convert(dir, report_rtf, "fodt", dir.path(), log)) << log;
+  const std::string odt = test::ReadFile(dir / "report.fodt");
+  for (const char* href :
+       {"https://www.example.com", "mailto:bob@example.com", "https://www.example.org/caf%C3%A9"})
+    EXPECT_NE(odt.find("xlink:href=\"" + std::string(href) + "\""), std::string::npos) << href;
+}
+
+// A header and footer per record: a template made in Writer, whose page
+// style's header and footer print the order and whose body is a scan with
+// the option section, gives one page per order, each headed and footed by
+// its own order.
+TEST(Interop, EachRecordsPageCarriesItsOwnHeaderAndFooter) {
+  if (!OnPath("soffice"))
+    GTEST_SKIP() << "soffice (LibreOffice) is not installed: interop not checked";
+  ASSERT_TRUE(OnPath("pdftotext")) << "pdftotext (poppler-utils) is missing";
+  test::ScratchDir dir;
+  test::WriteFile(dir / "orders.fodt",
+                  R"(<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
+ xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0"
+ xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0"
+ xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0"
+ office:version="1.2" office:mimetype="application/vnd.oasis.opendocument.text">
+<office:automatic-styles><style:page-layout style:name="pm1"><style:page-layout-properties
+ fo:page-width="21cm" fo:page-height="29.7cm" fo:margin-top="2cm" fo:margin-bottom="2cm"
+ fo:margin-left="2cm" fo:margin-right="2cm"/><style:header-style/><style:footer-style/>
+</style:page-layout></office:automatic-styles>
+<office:master-styles><style:master-page style:name="Standard" style:page-layout-name="pm1">
+<style:header><text:p>Order \Orders.OrderID\ for \Orders.Customer\</text:p></style:header>
+<style:footer><text:p>Footer of \Orders.OrderID\</text:p></style:footer>
+</style:master-page></office:master-styles>
+<office:body><office:text><text:p>\SCAN(Orders), section\</text:p>
+<text:p>Shipped to \Orders.Customer\</text:p><text:p>\ENDSCAN\</text:p>
+</office:text></office:body></office:document>)");
+  std::string log;
+  ASSERT_TRUE(Convert(dir, " " + Quote((dir / "orders.fodt").string()), "rtf:Rich Text Format",
+                      dir.path(), log))
+      << log;
+  const std::string tpl = test::ReadFile(dir / "orders.rtf");
+  ASSERT_NE(tpl.find("{\\header"), std::string::npos) << tpl;
+
+  TMemoryDataSet orders;
+  orders.SetName(u"Orders");
+  orders.AddField(u"OrderID", TFieldType::ftInteger);
+  orders.AddField(u"Customer", TFieldType::ftString);
+  const std::pair<int, std::string> rows[] = {
+      {10248, "Alpine Provisions"}, {10249, "Bayview Grocers"}, {10250, "\u00c9lan Vital"}};
+  for (const auto& [id, customer] : rows) {
+    orders.Append();
+    orders.SetInteger(0, id);
+    orders.SetString(1, FromUtf8(customer));
+  }
+  orders.First();
+  VUdORO report;
+  report.SetTemplateBuffer(tpl);
+  TMemoryStream out;
+  TDataSet* dataSets[] = {&orders};
+  report.ExecuteStream(dataSets, out);
+  test::WriteFile(dir / "report.rtf", out.Bytes());
+  ASSERT_TRUE(Convert(dir, " " + Quote((dir / "report.rtf").string()), "pdf", dir.path(), log))
+      << log;
+  for (int page = 1; page <= 4; ++page) {
+    SCOPED_TRACE(page);
+    const fs::path txt = dir / ("page" + std::to_string(page) + ".txt");
+    const int status = std::system(
+        ("pdftotext -q -f " + std::to_string(page) + " -l " + std::to_string(page) +
+         " -layout -enc UTF-8 " + Quote((dir / "report.pdf").string()) + " " + Quote(txt.string()))
+            .c_str());
+    if (page == 4) {  // one page per order, no more
+      EXPECT_NE(status, 0);
+      break;
+    }
+    ASSERT_EQ(status, 0);
+    const auto& [id, customer] = rows[page - 1];
+    EXPECT_EQ(Squeeze(test::ReadFile(txt)),
+              Squeeze("Order " + std::to_string(id) + " for " + customer + " Shipped to " +
+                      customer + " Footer of " + std::to_string(id) + " "));
+  }
 }
 
 }  // namespace

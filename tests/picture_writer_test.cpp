@@ -332,9 +332,55 @@ TEST_F(BlobReport, BlobsThatAreNoPicturesFailTheRun) {
     EXPECT_THROW(RunScan("|P.Photo|"), EInvalidGraphic);
     EXPECT_FALSE(report.ExecuteSuccessful());
   }
+}
+
+// FIMG on a text field (a CSV or JSON value, a text column, a memo) prints
+// the picture file the text names, as FIMG on a variable does; a picture
+// field stays a picture's bytes, even when they spell a file name.
+TEST_F(BlobReport, TextFieldsNamePictureFiles) {
+  WriteFile(dir / "badge.png", test::MakePng(200, 100));
+  const std::string path = (dir / "badge.png").string();
+  struct Case {
+    std::string name;   // the text field's value
+    std::string shown;  // what stands between the brackets, "" for a picture
+    bool picture;
+  };
+  const Case cases[] = {
+      {path, "", true},
+      {"  " + path + "\t ", "", true},  // blanks around a name are no part of it
+      {(dir / "gone{1}.png").string(),
+       "#Can't load file " + dir.path().string() + "/gone\\{1\\}.png", false},
+      {"", "", false},     // no file named: nothing at all
+      {"   ", "", false},  // the same
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Reset();
+    photos->AddField(u"Memo", TFieldType::ftMemo);
+    Add(std::nullopt);
+    photos->SetString(2, FromUtf8(c.name));
+    photos->SetString(3, FromUtf8(c.name));
+    const std::string rtf = RunScan("[|FIMG(P.Name)|][|FIMG(P.Memo, 2)|]");
+    EXPECT_TRUE(report.ExecuteSuccessful());
+    EXPECT_EQ(CountPicts(rtf), c.picture ? 2 : 0);
+    if (c.picture) {
+      const std::optional<Pict> p = FindPict(rtf);
+      ASSERT_TRUE(p);
+      EXPECT_NE(p->header.find("\\picw3000\\pich1500\\emfblip"), std::string::npos);
+    } else {
+      EXPECT_NE(rtf.find("[" + c.shown + "][" + c.shown + "]"), std::string::npos) << rtf;
+    }
+  }
+  // A picture field holding a file's name is no picture.
   Reset();
-  Add(test::MakeBmp(4, 4));
-  EXPECT_THROW_MSG(RunScan("|FIMG(P.Name)|"), EInvalidCast, "Invalid class typecast");
+  Add(path + std::string(20, ' '));
+  EXPECT_THROW(RunScan("|FIMG(P.Photo)|"), EInvalidGraphic);
+  // Nor is a number the name of one.
+  Reset();
+  photos->AddField(u"Count", TFieldType::ftInteger);
+  Add(std::nullopt);
+  photos->SetInteger(3, 7);
+  EXPECT_THROW_MSG(RunScan("|FIMG(P.Count)|"), EInvalidCast, "Invalid class typecast");
 }
 
 TEST_F(PictureReport, Hyperlinks) {

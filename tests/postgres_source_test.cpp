@@ -1,9 +1,13 @@
 #include "sources/postgres_source.h"
 
+#include "engine/report/vudoro.h"
 #include "platform/date_time.h"
+#include "platform/picture.h"
+#include "platform/stream.h"
 #include "sources/data_source.h"
 #include "sources/source_error.h"
 #include "support/db_support.h"
+#include "support/picture_samples.h"
 #include "support/postgres_server.h"
 #include "support/test_support.h"
 
@@ -105,6 +109,34 @@ TEST_F(Postgres, ErrorsNameTheSourceAndNothingIsWritten) {
   for (const auto& [source, message] : cases)
     EXPECT_THROW_MSG(OpenDataSource(source, u"D", TFormatSettings()), EDataSourceError, message);
   EXPECT_EQ(test::CellTexts(*Open("&table=M")), (Rows{{"42"}}));
+}
+
+// A text column holding a picture's path prints the picture under FIMG, as
+// a CSV cell does; a bytea picture column stays the picture's bytes.
+TEST_F(Postgres, FimgOnATextColumnPrintsThePictureItsPathNames) {
+  test::ScratchDir dir;
+  test::WriteFile(dir / "ann.png", test::MakePng(8, 4));
+  server->Exec(
+      "CREATE TABLE badges (name text, picture text, photo bytea);"
+      "INSERT INTO badges VALUES ('Ann', '" +
+      (dir / "ann.png").string() + "', NULL), ('Bob', '', NULL), ('Cy', ' " +
+      (dir / "gone.png").string() + "', decode(repeat('41', 40), 'hex'));");
+  auto badges = Open("&sql=SELECT * FROM badges ORDER BY name");
+  badges->SetName(u"B");
+  VUdORO report;
+  report.SetTemplateBuffer(
+      test::PipeTemplate("|SCAN(B)|[|B.name|: |FIMG(B.picture)|]\\par\n|ENDSCAN|"));
+  TMemoryStream out;
+  TDataSet* dataSets[] = {badges.get()};
+  report.ExecuteStream(dataSets, out);
+  const std::string rtf = out.Bytes();
+  EXPECT_NE(rtf.find("Ann: {\\pict"), std::string::npos) << rtf;
+  EXPECT_NE(rtf.find("Bob: ]"), std::string::npos) << rtf;
+  EXPECT_NE(rtf.find("Cy: #Can't load file " + (dir / "gone.png").string() + "]"),
+            std::string::npos)
+      << rtf;
+  report.SetTemplateBuffer(test::PipeTemplate("|SCAN(B)||FIMG(B.photo)||ENDSCAN|"));
+  EXPECT_THROW(report.ExecuteStream(dataSets, out), EInvalidGraphic);
 }
 
 }  // namespace

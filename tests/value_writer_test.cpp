@@ -343,9 +343,9 @@ TEST_F(FieldWriter, WritingFields) {
             "{\\fldrslt \\lang1033 \\{x\\}}}\\b0 ");
   EXPECT_EQ(Field(u"m", Parsed(u"FRTF(x)")), "{\\i memo}\\b0 ");
   // Pictures: a graphic field is one even without FIMG (a null one writes
-  // only the trailing RTF); a text field is no picture field.
+  // only the trailing RTF); a number is neither a picture nor its file.
   EXPECT_EQ(Field(u"g", Fmt(fmtNOFORMAT)), "\\b0 ");
-  EXPECT_THROW_MSG(Field(u"s", Parsed(u"FIMG(x)")), EInvalidCast, "Invalid class typecast");
+  EXPECT_THROW_MSG(Field(u"n", Parsed(u"FIMG(x)")), EInvalidCast, "Invalid class typecast");
   EXPECT_THROW_MSG(Field(u"s", Fmt(-1)), EIllegalFunctionUse, "Unknown format function -1");
 }
 

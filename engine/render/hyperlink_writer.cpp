@@ -1,8 +1,10 @@
 // FLNK: "address|text" becomes a HYPERLINK field showing the text (the
-// address when there is none).
+// address when there is none). The field points where the address as typed
+// means (link_address.h); the text shows as typed.
 #include <string>
 
 #include "engine/core/report_settings.h"
+#include "engine/render/link_address.h"
 #include "engine/render/render_handover.h"
 #include "engine/render/txt2rtf.h"
 #include "platform/stream.h"
@@ -21,7 +23,7 @@ void WriteHyperlink(TQvReportSettings& Report, TStream& Out, std::u16string_view
   if (shown.empty()) shown = address;
   const std::string lang = std::to_string(Report.Lang());
   std::string s = "{\\field{\\*\\fldinst {\\lang" + lang + " HYPERLINK \"";
-  s += txt2rtf(Report, address);
+  s += txt2rtf(Report, LinkAddress(address));
   s += "\" }}{\\fldrslt \\lang" + lang + " ";
   s += txt2rtf(Report, shown);
   s += "}}";

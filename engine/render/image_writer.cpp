@@ -8,6 +8,7 @@
 #include "platform/dataset.h"
 #include "platform/picture.h"
 #include "platform/stream.h"
+#include "platform/ustring.h"
 
 namespace rtfreport {
 
@@ -40,6 +41,21 @@ void WriteImageFile(TQvReportSettings& Report, TStream& Out, std::u16string_view
   }
   if (!picture.Empty()) WriteRecordedPicture(Report, Out, recorded, Format);
   WriteTrailing(Report, Out, Trailing);
+}
+
+// A text names a picture file; its blanks around are no part of the name
+// (a CSV cell, a padded column). A field that names none prints no picture.
+void WriteImageField(TQvReportSettings& Report, TStream& Out, TField& Field,
+                     const TQvFieldFormat& Format, std::u16string_view Trailing) {
+  if (FieldKindOf(Field.DataType()) != TFieldKind::fkText) {
+    WriteImageBlob(Report, Out, Field, Format, Trailing);
+    return;
+  }
+  const std::u16string name = Trim(Field.AsStringView());
+  if (name.empty())
+    WriteTrailing(Report, Out, Trailing);
+  else
+    WriteImageFile(Report, Out, name, Format, Trailing);
 }
 
 // The first bytes tell a JPEG ("JFIF") and a GIF ("GIF8") from a stored

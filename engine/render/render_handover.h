@@ -24,8 +24,15 @@ class TQvReportSettings;
 void WriteImageFile(TQvReportSettings& Report, TStream& Out, std::u16string_view FileName,
                     const TQvFieldFormat& Format, std::u16string_view Trailing);
 
-// FIMG on a dataset field, and every graphic field: the field is a picture
-// blob. Writes the picture, then `Trailing`; a null blob or one of 20 bytes
+// FIMG on a dataset field: a text field (a CSV or JSON value, a text column
+// of a database, a memo) names a picture file, written as WriteImageFile
+// does, trimmed; an empty one writes only `Trailing`. Any other field is
+// a picture blob, written by WriteImageBlob.
+void WriteImageField(TQvReportSettings& Report, TStream& Out, TField& Field,
+                     const TQvFieldFormat& Format, std::u16string_view Trailing);
+
+// Every graphic field, and FIMG on a field that is no text: the field is a
+// picture blob. Writes the picture, then `Trailing`; a null blob or one of 20 bytes
 // or less only `Trailing`. EInvalidCast "Invalid class typecast" for a
 // field that is not a blob, EInvalidGraphic for a blob that is no picture.
 void WriteImageBlob(TQvReportSettings& Report, TStream& Out, TField& Field,

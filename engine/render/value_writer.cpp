@@ -152,7 +152,7 @@ void TQvValueWriter::WriteFieldValue(TField& Field, const TQvFieldFormat& Format
   }
   if (FormatRow(Format.fmtnumber) == nullptr) RaiseUnknownFormat(Format.fmtnumber);
   if (Format.fmtnumber == fmtFIMG) {
-    WriteImageBlob(FReport, *FOut, Field, Format, Trailing);
+    WriteImageField(FReport, *FOut, Field, Format, Trailing);
     return;
   }
   if (Field.DataType() == TFieldType::ftGraphic) {

@@ -8,6 +8,7 @@
 #include "engine/template/compile_pass.h"
 #include "engine/template/execute_pass.h"
 #include "engine/template/font_scripts.h"
+#include "engine/template/section_headers.h"
 #include "engine/template/template_position.h"
 #include "engine/template/template_reader.h"
 #include "platform/file_system.h"
@@ -323,6 +324,9 @@ void VUdORO::FinishCompileOnly() {
        {&FCompiler->MissedFunctions(), &FCompiler->UnreadableKeywords(),
         &FCompiler->MissingDataSets(), &FReader->UnclosedKeywords(), &FCompiler->SplitRows()})
     found.insert(found.end(), list->begin(), list->end());
+  const std::vector<TQvMissingName> headers =
+      FieldsOfPagingScansInHeaders(FCm, TemplateBytes(), *FScs, *this);
+  found.insert(found.end(), headers.begin(), headers.end());
   FMissing = CollectMissingNames(FCm, *this, found);
 }
 

@@ -212,10 +212,11 @@ void TQvCompiler::CompileScanKeyword(int32_t Code, const std::u16string& Keyword
 
 namespace {
 
-// SCAN(alias) with its options: "page", "noeof" and one "while(...)";
-// whatever else follows is a side-effect function.
+// SCAN(alias) with its options: "page", "section", "noeof" and one
+// "while(...)"; whatever else follows is a side-effect function.
 struct TScanOptions {
   bool Page = false;
+  bool Section = false;
   bool NoEof = false;
   std::u16string While;
   std::vector<std::u16string> Rest;  // the keyword itself first
@@ -230,6 +231,8 @@ TScanOptions ParseScanOptions(const std::vector<std::u16string>& Parts,
     const std::u16string lower = LowerCase(option);
     if (lower == u"page") {
       options.Page = true;
+    } else if (lower == u"section") {
+      options.Section = true;
     } else if (lower == u"noeof") {
       options.NoEof = true;
     } else if (lower.size() >= 8 && lower.starts_with(u"while(") && lower.ends_with(u")")) {
@@ -279,6 +282,7 @@ void TQvCompiler::CompileScan(const std::vector<std::u16string>& Parts,
                   .KeywordPnt = KeywordPos(),
                   .DataSet = dataSet,
                   .NewPage = options.Page,
+                  .NewSection = options.Section,
                   .NoEof = options.NoEof,
                   .IsWhile = isWhile,
                   .WhileString = options.While,

@@ -34,6 +34,7 @@ void TQvExecutor::StartScan() {
 void TQvExecutor::EnterScanRecord(TQvScanInfo& Info, const TQvBlockCommand& Cmd) {
   WriteOut(Cmd.TrailingCodes);
   FScs.GoFirst();
+  if (Info.NewSection()) StartFirstSection(Info);
   Info.SetIsCompleted(false);
   FireScanEvent(FEvents.Record);
 }
@@ -118,7 +119,10 @@ void TQvExecutor::RepeatScan(TQvScanInfo& Info) {
   FCm.ReadBlock(entry);
   FCm.SetPosition(Info.ScanEntryPnt());
   WriteOut(entry.TrailingCodes);
-  if (Info.NewPage()) WriteOut(u"\\page ");
+  if (Info.NewSection())
+    StartSection(Info);  // a new page too
+  else if (Info.NewPage())
+    WriteOut(u"\\page ");
 }
 
 // --- Branches ------------------------------------------------------------------------------

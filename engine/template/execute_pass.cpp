@@ -37,13 +37,19 @@ TQvExecutor::TQvExecutor(TQvReportSettings& Settings, TQvCommandStream& Stream,
 
 TQvExecutor::~TQvExecutor() = default;
 
-// One loop and one switch: the dispatch runs once per command, so it stays
-// in one function.
 void TQvExecutor::ExecutePass() {
   FCm.Rewind();
+  RunCommands(INT32_MAX);
+  if (FOnInsertionPoint) FOnInsertionPoint(0);
+}
+
+// One loop and one switch: the dispatch runs once per command, so it stays
+// in one function.
+void TQvExecutor::RunCommands(int32_t StopAt) {
   for (;;) {
+    if (FCm.Offset() >= StopAt) return;
     const int32_t id = FCm.ReadCommandHeader();
-    if (id == cmEnd) break;
+    if (id == cmEnd) return;
     switch (id) {
       case cmText:
       case cmGroupText:
@@ -123,7 +129,6 @@ void TQvExecutor::ExecutePass() {
     }
     FErrKwdPnt = -1;
   }
-  if (FOnInsertionPoint) FOnInsertionPoint(0);
 }
 
 // --- Output --------------------------------------------------------------------------
@@ -156,6 +161,13 @@ bool ContinuesControlWord(char c) {
 }  // namespace
 
 void TQvExecutor::CopyTemplate(int32_t Index, int32_t Count) {
+  if (FClipTo != INT32_MAX) {  // a header group running again
+    if (Index < FClipFrom) {
+      Count -= FClipFrom - Index;
+      Index = FClipFrom;
+    }
+    Count = std::min(Count, FClipTo - Index);
+  }
   const auto size = static_cast<int32_t>(FPFile.size());
   if (Count <= 0 || Index < 0 || Index >= size) return;
   Count = std::min(Count, size - Index);

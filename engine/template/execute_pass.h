@@ -60,6 +60,9 @@ class TQvExecutor {
   bool InTable() const { return FInTable; }
 
  private:
+  // Runs commands from the cursor until the next would begin at `StopAt`
+  // or later, or the stream ends.
+  void RunCommands(int32_t StopAt);
   void CopyTemplate(int32_t Index, int32_t Count);
   void WriteOut(std::u16string_view Text);
   void WriteOutBytes(std::string_view Bytes);
@@ -111,6 +114,26 @@ class TQvExecutor {
   void LeaveBranchOut(TQvScanInfo& Info);
   void FireScanEvent(const TQvScanEvent& Event);
 
+  // --- Sections per record (execute_sections.cpp) ---
+  // A section break, then the header and footer groups of the scan's
+  // section run again with the current record.
+  void StartSection(const TQvScanInfo& Info);
+  // The same for a scan's first record, but for the first the scan writes
+  // in the run: that stays in the section the scan stands in.
+  void StartFirstSection(const TQvScanInfo& Info);
+  // The commands of a header or footer group, and where copying the group's
+  // text is cut: the record before its first command (whose template
+  // position is where that command's text begins) and the first command
+  // after it.
+  struct TReplayRange {
+    int32_t PreviousRecord = 0;
+    int32_t StopAt = 0;
+    int32_t From = 0;  // 0-based template indexes, `To` after the group
+    int32_t To = 0;
+  };
+  const std::vector<TReplayRange>& SectionGroups(const TQvScanInfo& Info);
+  void Replay(const TReplayRange& Range);
+
   // --- Braces (brace_balance.cpp) ---
   // The block's EmptyBalance and, for scans, FullBalance, measured the first
   // time they are asked for.
@@ -134,6 +157,15 @@ class TQvExecutor {
   std::function<void(int32_t)> FOnInsertionPoint;
   bool FInTable = false;
   int32_t FErrKwdPnt = -1;
+  // While a header group runs again, CopyTemplate copies only template
+  // bytes [FClipFrom, FClipTo); FClipTo is INT32_MAX otherwise.
+  int32_t FClipFrom = 0;
+  int32_t FClipTo = INT32_MAX;
+  // By block number: the groups a section scan repeats (found once), and
+  // whether the scan has written a record yet in this run.
+  std::vector<std::vector<TReplayRange>> FSectionGroups;
+  std::vector<bool> FSectionFound;
+  std::vector<bool> FSectionBegun;
 
   // State reused from command to command so that the common case allocates
   // nothing.

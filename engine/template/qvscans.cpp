@@ -15,6 +15,7 @@ TQvScanInfo::TQvScanInfo(VUdORO* OwnerReport, int32_t Number, int32_t Level, TQv
       FScanEntryPnt(Block.ScanPnt),
       FDataSet(Block.DataSet),
       FNewPage(Block.NewPage),
+      FNewSection(Block.NewSection),
       FNoEof(Block.NoEof),
       FIsWhile(Block.IsWhile),
       FWhileString(Block.WhileString),

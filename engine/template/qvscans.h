@@ -35,6 +35,7 @@ struct TQvNewBlock {
   int32_t KeywordPnt = 0;  // ... and of its opening delimiter
   TDataSet* DataSet = nullptr;
   bool NewPage = false;
+  bool NewSection = false;
   bool NoEof = false;
   bool IsWhile = false;
   std::u16string_view WhileString = {};  // copied into the block
@@ -54,6 +55,9 @@ class TQvScanInfo {
   int32_t ScanEntryPnt() const { return FScanEntryPnt; }
   int32_t ScanFooterPnt() const { return FScanFooterPnt; }
   bool NewPage() const { return FNewPage; }
+  // Each record after the first starts a section, with the headers and
+  // footers of the scan's section written again (section_headers.h).
+  bool NewSection() const { return FNewSection; }
   bool NoEof() const { return FNoEof; }
   bool IsCompleted() const { return FIsCompleted; }
   void SetIsCompleted(bool v) { FIsCompleted = v; }
@@ -119,6 +123,7 @@ class TQvScanInfo {
   TBookmarkList FSelectedRows;    // ... this copy
   int32_t FBookMarkPos = 0;
   bool FNewPage;
+  bool FNewSection;
   bool FNoEof;
   bool FIsCompleted = false;
   bool FFirstPass = true;
