@@ -254,6 +254,19 @@ const char kHtml[] =
     "<table border=\"1\"><tr><td>outer1<table border=\"1\"><tr><td>inner1</td>"
     "<td>inner2</td></tr></table></td><td>outer2</td></tr></table><p>End</p></body></html>";
 
+// A Word-style fragment: a bulleted list by its list table, and a table
+// with a table in a cell.
+const char kWordLists[] =
+    "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\froman Times New Roman;}{\\f3\\fbidi \\froman"
+    "\\fcharset2 Symbol;}}{\\*\\listtable{\\list\\listtemplateid1{\\listlevel\\levelnfc23"
+    "\\leveljc0\\levelfollow0\\levelstartat1{\\leveltext\\'01\\u-3913 ?;}{\\levelnumbers;}\\f3"
+    "\\fi-360\\li720}\\listid1}}{\\*\\listoverridetable{\\listoverride\\listid1"
+    "\\listoverridecount0\\ls1}}\\pard{\\listtext\\pard\\plain\\f3 \\'b7\\tab}\\ls1\\fi-360"
+    "\\li720 milk\\par{\\listtext\\pard\\plain\\f3 \\'b7\\tab}bread\\par\\pard\\trowd\\cellx3000"
+    "\\cellx6000\\pard\\intbl outerA\\par\\pard\\intbl\\itap2 innerA\\nestcell innerB\\nestcell"
+    "{\\*\\nesttableprops\\trowd\\cellx1000\\cellx2000\\nestrow}{\\nonesttables\\par}\\pard"
+    "\\intbl\\cell outerB\\cell\\row\\pard Done\\par}";
+
 // Text of a flat ODT document: its tags removed, white space squeezed.
 std::string FodtText(const std::string& xml) {
   std::string out;
@@ -303,6 +316,7 @@ TEST(FrtfWhole, LibreOfficeReadsFragmentsWhole) {
       {"escape", MergeBetween("{\\rtf1 a\\'3?bc\\par more text\\par}")},
       {"mac", MergeBetween("{\\rtf1\\mac \\'f1\\'8e\\par}")},
       {"pca", MergeBetween("{\\rtf1\\pca \\'d5\\'9e\\par}")},
+      {"word", MergeBetween(kWordLists)},
       {"wordpad", MergeBetween("{\\rtf1\\ansi{\\colortbl ;\\red0\\green0\\blue255;}\\cf0"
                                "\\highlight0 plain\\par}")},
   };
@@ -337,6 +351,15 @@ TEST(FrtfWhole, LibreOfficeReadsFragmentsWhole) {
   ASSERT_NE(inner, std::string::npos) << "the nested table is lost";
   EXPECT_LT(inner, lo.find("outer2")) << "the nested table is not inside the outer cell";
   EXPECT_LT(lo.find("inner1"), lo.find("</table:table>", inner));
+
+  // Word's list and nested table.
+  const std::string word = read("word");
+  EXPECT_TRUE(std::regex_search(
+      FodtText(word), std::regex("Before .+ milk .+ bread outerA innerA innerB outerB Done After")))
+      << FodtText(word);
+  const size_t wordOuter = word.find("<table:table ");
+  ASSERT_NE(wordOuter, std::string::npos) << FodtText(word);
+  EXPECT_LT(word.find("<table:table ", wordOuter + 1), word.find("innerA")) << FodtText(word);
 
   EXPECT_NE(FodtText(read("table")).find("Before Test A After"), std::string::npos)
       << FodtText(read("table"));

@@ -174,7 +174,7 @@ TEST(StyleStrings, AStyleTheReportHasByNameIsTheReports) {
   styles.Add("{\\*\\cs5 \\b Strong;}");
   EXPECT_TRUE(styles.AddNew("{\\ql \\fs24 \\snext0 normal;}"));
   EXPECT_TRUE(styles.AddNew("{\\s4\\i\\sbasedon0 \\snext4 HEADING;}"));
-  EXPECT_TRUE(styles.AddNew("{\\*\\cs7 \\i Heading;}"));   // a character style
+  EXPECT_TRUE(styles.AddNew("{\\*\\cs7 \\i Heading;}"));       // a character style
   EXPECT_TRUE(styles.AddNew("{\\s9\\b\\sbasedon4 Strong;}"));  // a paragraph style
   EXPECT_TRUE(styles.AddNew("{\\*\\cs8 \\additive \\b Strong;}"));
   styles.CorrectNewStyles();
