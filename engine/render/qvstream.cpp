@@ -82,14 +82,18 @@ TQVkwType TQvStream::ReadToken() {
         // Copied as it stands, so both bytes must be hexadecimal digits: a
         // brace or backslash inside would reach the report as markup. A
         // broken escape ("\'3?") is a character readers show as nothing:
-        // it goes with the bytes it took, bar a brace, backslash or 0,
-        // which are read on as what they are.
+        // it goes with the ASCII bytes it took, bar a brace, backslash or
+        // 0, which are read on as what they are (and a byte above 127,
+        // which may lead a double-byte character).
         if (at + 3 < size && IsHexByte(s[at + 2]) && IsHexByte(s[at + 3])) {
           kind = kwHexChar;
           end = at + 4;
         } else {
           end = at + 2;
-          for (int taken = 0; taken < 2 && end < size && !EndsText(s[end]); ++taken) ++end;
+          for (int taken = 0;
+               taken < 2 && end < size && !EndsText(s[end]) && static_cast<uint8_t>(s[end]) < 0x80;
+               ++taken)
+            ++end;
           FPos = end;
           return kwChar;  // with nothing read
         }
