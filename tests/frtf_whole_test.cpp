@@ -242,6 +242,11 @@ TEST(FrtfWhole, DocumentCharsetsAreHonoured) {
             std::string::npos)
       << fonts;
   EXPECT_NE(fonts.find("\\f2 \\'e9{\\f3 \\'b7}\\'e9"), std::string::npos) << fonts;
+  // A symbol font as the default font: text before any \f is in it.
+  const std::string symbol = MergeBetween(
+      "{\\rtf1\\mac\\deff1{\\fonttbl{\\f0\\fnil Geneva;}{\\f1\\fnil\\fcharset2 Symbol;}}"
+      "\\'b7{\\f0 \\'8e}\\plain \\'b7\\par}");
+  EXPECT_NE(symbol.find("\\'b7{\\f2 \\'e9}\\plain\\f3 \\'b7"), std::string::npos) << symbol;
 }
 
 // --- Through LibreOffice ----------------------------------------------------------------

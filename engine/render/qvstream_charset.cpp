@@ -47,7 +47,8 @@ void TQvStream::SetDocumentCharset(std::string_view Word) {
 
 bool TQvStream::ConvertsText() {
   if (!FDocPage) return false;
-  const int32_t font = State().font;
+  int32_t font = State().font;
+  if (font < 0) font = FDefFont.empty() ? 0 : ByteStrToInt(FDefFont);
   return std::find(FOwnCharsetFonts.begin(), FOwnCharsetFonts.end(), font) ==
          FOwnCharsetFonts.end();
 }
