@@ -81,6 +81,19 @@ size_t Count(const std::string& text, const std::string& what) {
   return n;
 }
 
+// A Word-style fragment: a bulleted list by its list table, and a table
+// with a table in a cell.
+const char kWordLists[] =
+    "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\froman Times New Roman;}{\\f3\\fbidi \\froman"
+    "\\fcharset2 Symbol;}}{\\*\\listtable{\\list\\listtemplateid1{\\listlevel\\levelnfc23"
+    "\\leveljc0\\levelfollow0\\levelstartat1{\\leveltext\\'01\\u-3913 ?;}{\\levelnumbers;}\\f3"
+    "\\fi-360\\li720}\\listid1}}{\\*\\listoverridetable{\\listoverride\\listid1"
+    "\\listoverridecount0\\ls1}}\\pard{\\listtext\\pard\\plain\\f3 \\'b7\\tab}\\ls1\\fi-360"
+    "\\li720 milk\\par{\\listtext\\pard\\plain\\f3 \\'b7\\tab}bread\\par\\pard\\trowd\\cellx3000"
+    "\\cellx6000\\pard\\intbl outerA\\par\\pard\\intbl\\itap2 innerA\\nestcell innerB\\nestcell"
+    "{\\*\\nesttableprops\\trowd\\cellx1000\\cellx2000\\nestrow}{\\nonesttables\\par}\\pard"
+    "\\intbl\\cell outerB\\cell\\row\\pard Done\\par}";
+
 // --- On the RTF ---------------------------------------------------------------------
 
 // WordPad writes "{\colortbl ;" with a space, Word a line break; automatic
@@ -177,6 +190,17 @@ TEST(FrtfWhole, DestinationsArriveWhole) {
   for (const std::string& out : {note, drawing, borders}) EXPECT_EQ(Depth(out), 0);
 }
 
+// A list keeps the bullet the writer stored beside each item; the list
+// table, which the report does not take, goes whole, never as text.
+TEST(FrtfWhole, ListsKeepTheirBulletsAndLoseNoTextToTheirTable) {
+  const std::string out = MergeBetween(kWordLists);
+  EXPECT_EQ(Depth(out), 0);
+  for (const char* gone : {"listtable", "listoverride", "leveltext", "levelnumbers", "?;"})
+    EXPECT_EQ(out.find(gone), std::string::npos) << gone << "\n" << out;
+  EXPECT_EQ(Count(out, "\\'b7\\tab}"), 2u) << out;
+  EXPECT_NE(out.find("\\'b7\\tab}bread"), std::string::npos) << out;
+}
+
 // A table that ends the fragment keeps the paragraph mark before it.
 TEST(FrtfWhole, ATableAtTheEndKeepsTheMarkBeforeIt) {
   const std::string out = MergeBetween("{\\rtf1 Test\\par\\trowd\\cellx1000\\intbl A\\cell\\row}");
@@ -258,19 +282,6 @@ const char kHtml[] =
     "<ul><li>apple</li><li>pear</li></ul><ol><li>first</li><li>second</li></ol>"
     "<table border=\"1\"><tr><td>outer1<table border=\"1\"><tr><td>inner1</td>"
     "<td>inner2</td></tr></table></td><td>outer2</td></tr></table><p>End</p></body></html>";
-
-// A Word-style fragment: a bulleted list by its list table, and a table
-// with a table in a cell.
-const char kWordLists[] =
-    "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\froman Times New Roman;}{\\f3\\fbidi \\froman"
-    "\\fcharset2 Symbol;}}{\\*\\listtable{\\list\\listtemplateid1{\\listlevel\\levelnfc23"
-    "\\leveljc0\\levelfollow0\\levelstartat1{\\leveltext\\'01\\u-3913 ?;}{\\levelnumbers;}\\f3"
-    "\\fi-360\\li720}\\listid1}}{\\*\\listoverridetable{\\listoverride\\listid1"
-    "\\listoverridecount0\\ls1}}\\pard{\\listtext\\pard\\plain\\f3 \\'b7\\tab}\\ls1\\fi-360"
-    "\\li720 milk\\par{\\listtext\\pard\\plain\\f3 \\'b7\\tab}bread\\par\\pard\\trowd\\cellx3000"
-    "\\cellx6000\\pard\\intbl outerA\\par\\pard\\intbl\\itap2 innerA\\nestcell innerB\\nestcell"
-    "{\\*\\nesttableprops\\trowd\\cellx1000\\cellx2000\\nestrow}{\\nonesttables\\par}\\pard"
-    "\\intbl\\cell outerB\\cell\\row\\pard Done\\par}";
 
 // Text of a flat ODT document: its tags removed, white space squeezed.
 std::string FodtText(const std::string& xml) {
