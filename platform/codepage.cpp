@@ -58,6 +58,12 @@ std::string ConverterName(int32_t number) {
     case 949:
     case 950:
       return "windows-" + std::to_string(number) + "-2000";
+    case 10000:
+      return "macos-0_2-10.2";
+    case 437:
+      return "ibm-437_P100-1995";
+    case 850:
+      return "ibm-850_P100-1995";
     default:
       return "windows-" + std::to_string(number);
   }
@@ -125,8 +131,12 @@ bool TCodePage::IsSupported(int32_t Number) {
   return Number == 874 || (Number >= 1250 && Number <= 1258) || IsDoubleBytePage(Number);
 }
 
+bool TCodePage::IsDocumentCharsetPage(int32_t Number) {
+  return Number == 10000 || Number == 437 || Number == 850;
+}
+
 TCodePage::TCodePage(int32_t Number) : FNumber(Number), FDoubleByte(IsDoubleBytePage(Number)) {
-  if (!IsSupported(Number)) Unsupported(Number);
+  if (!IsSupported(Number) && !IsDocumentCharsetPage(Number)) Unsupported(Number);
   TConverter conv = OpenConverter(Number);
 
   std::array<TByteKind, 256> kind{};

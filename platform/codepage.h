@@ -36,9 +36,9 @@ class TCodePage {
   // there; 950 maps its user-defined area up to U+F848.
   static constexpr char16_t kStandIn = u'\uF7D0';
 
-  // A Windows single-byte page, 874 or 1250 to 1258, or a double-byte one,
-  // 932, 936, 949 or 950. Anything else raises Exception "Unsupported code
-  // page: N".
+  // A Windows single-byte page, 874 or 1250 to 1258, a double-byte one,
+  // 932, 936, 949 or 950, or one of the pages IsDocumentCharsetPage names.
+  // Anything else raises Exception "Unsupported code page: N".
   explicit TCodePage(int32_t Number = 1252);
 
   // The number as RTF's \ansicpg states it.
@@ -90,7 +90,13 @@ class TCodePage {
   // one "?".
   void EncodeAppend(std::u16string_view Text, std::string& Out) const;
 
+  // The pages a report and its template may be written in (the Windows
+  // pages above).
   static bool IsSupported(int32_t Number);
+  // The pages of the character sets an RTF document declares in place of
+  // \ansi: 10000 (Mac Roman) for \mac, 437 for \pc and 850 for \pca. Only
+  // read, as the text of a merged fragment; no report is written in them.
+  static bool IsDocumentCharsetPage(int32_t Number);
 
   // The RTF font charset (\fcharsetN) whose text is written in this page:
   // 0 ANSI for 1252, 238 for 1250, 204 for 1251, 128 Shift-JIS for 932, and

@@ -98,11 +98,35 @@ TEST(CodePage, CharactersThePageLacksBecomeQuestionMarks) {
 }
 
 TEST(CodePage, UnsupportedNumbers) {
-  for (int32_t number : {0, 437, 850, 1249, 1259, 1361, 20932, 65001, -1252, -932})
+  for (int32_t number : {0, 852, 10001, 1249, 1259, 1361, 20932, 65001, -1252, -932})
     EXPECT_THROW_MSG(TCodePage{number}, Exception,
                      "Unsupported code page: " + std::to_string(number));
   EXPECT_EQ(&CodePage1252(), &CodePage1252());
   EXPECT_EQ(TCodePage().Number(), 1252);
+}
+
+// The pages of \mac, \pc and \pca documents read their bytes as those
+// machines wrote them; no template or report is written in them.
+TEST(CodePage, DocumentCharsetPages) {
+  struct Case {
+    int32_t page;
+    std::string bytes;
+    std::u16string text;
+  } cases[] = {
+      {10000, "\xF1\x8E\xA5\xDB", u"\u00D2\u00E9\u2022\u20AC"},
+      {437, "\x82\xB0\xE1\xF1", u"\u00E9\u2591\u00DF\u00B1"},
+      {850, "\x82\xB0\xD5\x9E", u"\u00E9\u2591\u0131\u00D7"},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(TCodePage::IsDocumentCharsetPage(c.page));
+    EXPECT_FALSE(TCodePage::IsSupported(c.page)) << c.page;
+    const TCodePage page(c.page);
+    EXPECT_FALSE(page.IsDoubleByte());
+    EXPECT_EQ(page.Decode(c.bytes), c.text) << c.page;
+    EXPECT_EQ(page.Encode(c.text), c.bytes) << c.page;
+    EXPECT_EQ(page.Decode("a{\\}"), u"a{\\}") << c.page;
+  }
+  for (int32_t number : SupportedPages()) EXPECT_FALSE(TCodePage::IsDocumentCharsetPage(number));
 }
 
 TEST(CodePage, DoubleByteCharacters) {

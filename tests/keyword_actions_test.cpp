@@ -22,15 +22,58 @@ struct Group {
 const Group kSpecial[] = {
     {amSkip,
      kpNone,
-     {"\\aenddoc",     "\\aendnotes",   "\\ansi",           "\\ansicpg",     "\\charrsid",
-      "\\deflang",     "\\deflangfe",   "\\deftab",         "\\delrsid",     "\\enddoc",
-      "\\endnotes",    "\\fet",         "\\formdisp",       "\\formshade",   "\\ftnbj",
-      "\\hyphcaps",    "\\insrsid",     "\\listtext",       "\\ls",          "\\margb",
-      "\\margl",       "\\margr",       "\\margt",          "\\noxlattoyen", "\\paperh",
-      "\\paperw",      "\\pararsid",    "\\rsid",           "\\rsidroot",    "\\rtf",
-      "\\sectrsid",    "\\subdocument", "\\tblrsid",        "\\viewkind",    "\\viewscale",
-      "\\viewzk",      "\\widowctrl",   "\\xmlattr",        "\\xmlattrns",   "\\xmlns",
-      "\\xmlsdttcell", "\\xmlsdttpara", "\\xmlsdttregular", "\\xmlsdttrow",  "\\xmlsdttunknown"}},
+     {"\\aenddoc",
+      "\\aendnotes",
+      "\\ansi",
+      "\\ansicpg",
+      "\\charrsid",
+      "\\deflang",
+      "\\deflangfe",
+      "\\deftab",
+      "\\delrsid",
+      "\\enddoc",
+      "\\endnotes",
+      "\\fet",
+      "\\formdisp",
+      "\\formshade",
+      "\\ftnbj",
+      "\\hyphcaps",
+      "\\insrsid",
+      "\\listtext",
+      "\\ls",
+      "\\margb",
+      "\\margl",
+      "\\margr",
+      "\\margt",
+      "\\noxlattoyen",
+      "\\paperh",
+      "\\paperw",
+      "\\pararsid",
+      "\\rsid",
+      "\\rsidroot",
+      "\\rtf",
+      "\\sectrsid",
+      "\\subdocument",
+      "\\tblrsid",
+      "\\viewkind",
+      "\\viewscale",
+      "\\viewzk",
+      "\\widowctrl",
+      "\\xmlattr",
+      "\\xmlattrns",
+      "\\xmlns",
+      "\\xmlsdttcell",
+      "\\xmlsdttpara",
+      "\\xmlsdttregular",
+      "\\xmlsdttrow",
+      "\\xmlsdttunknown",
+      "\\mac",
+      "\\pc",
+      "\\pca"}},
+    // Their groups are not the body's: a footnote's, a text box's text, a
+    // drawing object.
+    {amSave, kpNote, {"\\footnote", "\\dptxbxtext", "\\shptxt"}},
+    {amSave, kpDrawing, {"\\do"}},
     {amSkipBlock,
      kpNone,
      {"\\aftncn",
@@ -147,7 +190,7 @@ const Group kSpecial[] = {
 
 TEST(KeywordActions, TheTableIsSortedAndComplete) {
   const auto table = KeywordActionTable();
-  ASSERT_EQ(table.size(), 650u);
+  ASSERT_EQ(table.size(), 696u);
   EXPECT_TRUE(std::is_sorted(table.begin(), table.end(),
                              [](const auto& x, const auto& y) { return x.n < y.n; }));
   std::set<std::string_view> distinct;
@@ -158,7 +201,7 @@ TEST(KeywordActions, TheTableIsSortedAndComplete) {
       return c >= 'A' && c <= 'Z';
     })) << row.n;
   }
-  EXPECT_EQ(distinct.size(), 648u);
+  EXPECT_EQ(distinct.size(), 694u);
   // The two words listed twice, with the same action.
   for (const char* twice : {"\\charscalex", "\\mdefjc"}) {
     const auto range = std::equal_range(table.begin(), table.end(), TQVkwAction{twice, amSave, 0},
@@ -193,6 +236,25 @@ TEST(KeywordActions, AWordNotInTheTableIsSkipped) {
   }
   EXPECT_EQ(FindKeyword("\\absh").a, amSave);  // the first row
   EXPECT_EQ(FindKeyword("\\zwnj").a, amSave);  // the last
+}
+
+// Every border word is kept: a fragment's table or paragraph borders lose
+// none of their kind, width, colour or spacing.
+TEST(KeywordActions, TheBorderFamilyIsKept) {
+  for (const char* w :
+       {"\\box",        "\\brdrb",      "\\brdrbar",        "\\brdrbtw",      "\\brdrdash",
+        "\\brdrdashd",  "\\brdrdashdd", "\\brdrdashdotstr", "\\brdrdashsm",   "\\brdrdb",
+        "\\brdrdot",    "\\brdremboss", "\\brdrengrave",    "\\brdrframe",    "\\brdrhair",
+        "\\brdrinset",  "\\brdrl",      "\\brdrnil",        "\\brdrnone",     "\\brdroutset",
+        "\\brdrr",      "\\brdrs",      "\\brdrsh",         "\\brdrt",        "\\brdrtbl",
+        "\\brdrth",     "\\brdrthtnlg", "\\brdrthtnmg",     "\\brdrthtnsg",   "\\brdrtnthlg",
+        "\\brdrtnthmg", "\\brdrtnthsg", "\\brdrtnthtnlg",   "\\brdrtnthtnmg", "\\brdrtnthtnsg",
+        "\\brdrtriple", "\\brdrw",      "\\brdrwavy",       "\\brdrwavydb",   "\\brdrart",
+        "\\brsp"}) {
+    EXPECT_EQ(FindKeyword(w).n, w);
+    EXPECT_EQ(FindKeyword(w).a, amSave) << w;
+  }
+  EXPECT_EQ(FindKeyword("\\brdrcf").a, amSaveChange);  // renumbered
 }
 
 }  // namespace

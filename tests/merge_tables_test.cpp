@@ -148,18 +148,45 @@ TEST(StyleStrings, BasedOnStylesAreAlwaysAddedAndRenumberedInside) {
   styles.Add("{\\ql \\f0 Normal;}");
   styles.Add("{\\s1\\b Heading;}");
   // The fragment's sheet: its style 0 equals the report's, style 15 is
-  // based on it, and style 3 equals the report's 1 but names a next style.
+  // based on it, and style 3 equals the report's 1 but for its name and a
+  // next style.
   EXPECT_TRUE(styles.AddNew("{\\ql \\f0 Normal;}"));
-  EXPECT_TRUE(styles.AddNew("{\\s15\\ql \\sbasedon0 \\snext15 \\f0\\cf2 Heading;}"));
-  EXPECT_TRUE(styles.AddNew("{\\s3\\b\\snext15 Heading;}"));
+  EXPECT_TRUE(styles.AddNew("{\\s15\\ql \\sbasedon0 \\snext15 \\f0\\cf2 Note;}"));
+  EXPECT_TRUE(styles.AddNew("{\\s3\\b\\snext15 Caption;}"));
   styles.CorrectNewStyles();
   EXPECT_EQ(styles.Replace(0), 0);
   EXPECT_EQ(styles.Replace(15), 2);
   EXPECT_EQ(styles.Replace(3), 3);
   EXPECT_EQ(Entries(styles),
             (std::vector<std::string>{"{\\s0\\ql \\f0 Normal;}", "{\\s1\\b Heading;}",
-                                      "{\\s2\\ql \\sbasedon0 \\snext2 \\f1\\cf2 Heading;}",
-                                      "{\\s3\\b\\snext2 Heading;}"}));
+                                      "{\\s2\\ql \\sbasedon0 \\snext2 \\f1\\cf2 Note;}",
+                                      "{\\s3\\b\\snext2 Caption;}"}));
+}
+
+// A fragment style the report has by name (any ASCII case) and kind is the
+// report's, whatever its definition; it is not added again.
+TEST(StyleStrings, AStyleTheReportHasByNameIsTheReports) {
+  TQVFontStrings fonts;
+  TQVColorStrings colors;
+  TQVStyleStrings styles(fonts, colors);
+  styles.Add("{\\s0\\ql \\f0 Normal;}");
+  styles.Add("{\\s1\\b\\fs32 Heading;}");
+  styles.Add("{\\*\\cs5 \\b Strong;}");
+  EXPECT_TRUE(styles.AddNew("{\\ql \\fs24 \\snext0 normal;}"));
+  EXPECT_TRUE(styles.AddNew("{\\s4\\i\\sbasedon0 \\snext4 HEADING;}"));
+  EXPECT_TRUE(styles.AddNew("{\\*\\cs7 \\i Heading;}"));       // a character style
+  EXPECT_TRUE(styles.AddNew("{\\s9\\b\\sbasedon4 Strong;}"));  // a paragraph style
+  EXPECT_TRUE(styles.AddNew("{\\*\\cs8 \\additive \\b Strong;}"));
+  styles.CorrectNewStyles();
+  EXPECT_EQ(styles.Replace(0), 0);
+  EXPECT_EQ(styles.Replace(4), 1);
+  EXPECT_EQ(styles.Replace(7), 6);
+  EXPECT_EQ(styles.Replace(9), 7);
+  EXPECT_EQ(styles.Replace(8), 5);
+  EXPECT_EQ(Entries(styles),
+            (std::vector<std::string>{"{\\s0\\ql \\f0 Normal;}", "{\\s1\\b\\fs32 Heading;}",
+                                      "{\\*\\cs5 \\b Strong;}", "{\\*\\cs6 \\i Heading;}",
+                                      "{\\s7\\b\\sbasedon1 Strong;}"}));
 }
 
 TEST(StyleStrings, AStyleThatIsItsOwnNextMatchesApartFromThatNumber) {

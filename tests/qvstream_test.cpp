@@ -125,9 +125,8 @@ TEST(FragmentMerge, InATableCellRowsAndParagraphsStayInTheCell) {
   EXPECT_EQ(r.Merge(fragment), "{\\pard\\intbl\rA\\line\rB\\par}");
 }
 
-// Reading stops at a 0 byte, an unknown control symbol, a lone backslash
-// at the end or a "\'" without two hexadecimal digits: whatever the merge
-// opened is closed.
+// Reading stops at a 0 byte, an unknown control symbol or a lone backslash
+// at the end: whatever the merge opened is closed.
 TEST(FragmentMerge, AFragmentThatStopsEarlyLeavesTheOutputBalanced) {
   struct Case {
     std::string fragment;
@@ -150,15 +149,18 @@ TEST(FragmentMerge, AFragmentThatStopsEarlyLeavesTheOutputBalanced) {
   for (const Case& c : cases) EXPECT_EQ(r.Merge(c.fragment), c.merged) << c.fragment;
 }
 
-// The escape is copied as it stands: a brace or backslash in the place of a
-// digit would be markup to the report's readers, a group opened or closed.
-TEST(FragmentMerge, AHexEscapeWithoutTwoHexDigitsStopsReading) {
+// A valid escape is copied as it stands. A broken one is dropped with the
+// bytes it took and reading goes on; a brace or backslash in the place of
+// a digit is never taken (copied, it would be markup to the report's
+// readers, a group opened or closed) but read as what it is.
+TEST(FragmentMerge, AHexEscapeWithoutTwoHexDigitsIsDroppedAndReadingGoesOn) {
   MergeProbe r;
   EXPECT_EQ(r.Merge("\\'e{"), "");
-  EXPECT_EQ(r.Merge("{\\b A\\'e{\\i B}}"), "{\\b A}");
-  EXPECT_EQ(r.Merge("{\\b A\\'}4 B}"), "{\\b A}");
-  EXPECT_EQ(r.Merge("{\\b A\\'\\'41 B}"), "{\\b A}");
-  EXPECT_EQ(r.Merge("{\\b A\\'zz B}"), "{\\b A}");
+  EXPECT_EQ(r.Merge("{\\b A\\'e{\\i B}}"), "{\\b A{\\i B}}");
+  EXPECT_EQ(r.Merge("{\\b A\\'}4 B}"), "{\\b A}4 B");
+  EXPECT_EQ(r.Merge("{\\b A\\'\\'41 B}"), "{\\b A\\'41 B}");
+  EXPECT_EQ(r.Merge("{\\b A\\'zz B}"), "{\\b A B}");
+  EXPECT_EQ(r.Merge("{\\b A\\'3?bc\\par D}"), "{\\b Abc\\par D}");
 }
 
 TEST(FragmentMerge, ABackslashEndingALineIsAParagraphMark) {

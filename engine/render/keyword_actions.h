@@ -1,4 +1,4 @@
-// What the fragment merge does with each RTF control word: a table of 650
+// What the fragment merge does with each RTF control word: a table of 696
 // rows kept as data, sorted by word in ordinal byte order and searched by
 // bisection. Two words ("\charscalex", "\mdefjc") have two equal rows.
 // A word that is not in the table is dropped (amSkip).
@@ -44,6 +44,8 @@ enum TQVkwProc : uint16_t {
   kpCellColor = 17,
   kpPar = 18,
   kpTableStyle = 19,
+  kpNote = 20,     // amSave: the group is a note's or text box's text
+  kpDrawing = 21,  // amSave: the group is a drawing object
 };
 
 struct TQVkwAction {

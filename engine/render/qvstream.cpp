@@ -3,9 +3,11 @@
 #include "engine/render/qvstream.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "engine/core/report_settings.h"
 #include "engine/render/merge_text.h"
+#include "platform/codepage.h"
 #include "platform/stream.h"
 
 namespace rtfreport {
@@ -38,6 +40,8 @@ TQvStream::TQvStream(TQvReportSettings& Owner, std::string_view Source)
       FStyleTable(FFontTable, FColorTable) {
   FStream = FStream.substr(0, static_cast<size_t>(FSize));
 }
+
+TQvStream::~TQvStream() = default;
 
 // token -> "{" | "}" | "\*" | "\" letters ["-"] digits [" "] | "\'" hex hex
 //        | "\" one of "-\_{}~" | text
@@ -76,10 +80,23 @@ TQVkwType TQvStream::ReadToken() {
         }
       } else if (c == '\'') {
         // Copied as it stands, so both bytes must be hexadecimal digits: a
-        // brace or backslash inside would reach the report as markup.
-        if (at + 3 >= size || !IsHexByte(s[at + 2]) || !IsHexByte(s[at + 3])) return kwNone;
-        kind = kwHexChar;
-        end = at + 4;
+        // brace or backslash inside would reach the report as markup. A
+        // broken escape ("\'3?") is a character readers show as nothing:
+        // it goes with the ASCII bytes it took, bar a brace, backslash or
+        // 0, which are read on as what they are (and a byte above 127,
+        // which may lead a double-byte character).
+        if (at + 3 < size && IsHexByte(s[at + 2]) && IsHexByte(s[at + 3])) {
+          kind = kwHexChar;
+          end = at + 4;
+        } else {
+          end = at + 2;
+          for (int taken = 0;
+               taken < 2 && end < size && !EndsText(s[end]) && static_cast<uint8_t>(s[end]) < 0x80;
+               ++taken)
+            ++end;
+          FPos = end;
+          return kwChar;  // with nothing read
+        }
       } else if (c == '*') {
         kind = kwKeyDest;
         end = at + 2;
@@ -156,6 +173,20 @@ bool TQvStream::Process(bool KeepLastPar) {
       case kwKeyWord:
         DoKeyword();
         break;
+      case kwHexChar:
+        if (ConvertsText()) {
+          const char hex[3] = {FLastRead[2], FLastRead[3], 0};
+          EmitConverted(static_cast<uint8_t>(std::strtoul(hex, nullptr, 16)));
+        } else {
+          Emit(FLastRead);
+        }
+        break;
+      case kwChar:
+        if (ConvertsText())
+          EmitConvertedRun(FLastRead);
+        else
+          Emit(FLastRead);
+        break;
       default:
         Emit(FLastRead);
         break;
@@ -210,10 +241,14 @@ void TQvStream::FlushOutput() {
 }
 
 void TQvStream::PushGroup(int32_t Position) {
-  if (++FStackCur == static_cast<int32_t>(FPositionStack.size()))
+  const TGroupState outer = State();
+  if (++FStackCur == static_cast<int32_t>(FPositionStack.size())) {
     FPositionStack.push_back(Position);
-  else
+    FGroupStates.push_back(outer);
+  } else {
     FPositionStack[FStackCur] = Position;
+    FGroupStates[FStackCur] = outer;
+  }
 }
 
 int32_t TQvStream::PopGroup() {

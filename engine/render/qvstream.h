@@ -22,10 +22,26 @@
 //   character, so a trail byte that reads as "\", "{" or "}" is text;
 // - fonts of a fragment that declares a code page other than the report's
 //   (\ansicpg) and give no charset of their own get the charset of that
-//   page, so their text reads as the fragment meant it.
+//   page, so their text reads as the fragment meant it;
+// - the text of a fragment written in a \mac, \pc or \pca character set
+//   is rewritten in the report's page (what that page lacks as \u), and
+//   its fonts take the report's charset; a font of another charset of its
+//   own (a symbol font) keeps its bytes;
+// - a "\'" without two hexadecimal digits stands for a character readers
+//   show as nothing: it is dropped with the bytes it took, but never with
+//   a brace, a backslash or a 0, which are read as what they are;
+// - automatic colours (number 0 where the fragment's colour 0 is the empty
+//   entry) stay 0, the report's automatic colour;
+// - text inside a footnote, a shape's or a drawing object's text box is
+//   not the body's: its paragraph marks are never blanked and in a table
+//   cell its \pard is not made a cell's; inside an old-style drawing object
+//   (\do) words the table does not know are written as read;
+// - a table row after the last paragraph mark keeps that mark, or the text
+//   before the table would join the table's first cell.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,6 +53,7 @@
 
 namespace rtfreport {
 
+class TCodePage;
 class TStream;
 class TQvReportSettings;
 
@@ -56,6 +73,7 @@ class TQvStream {
   // `Source`: the fragment's bytes, in the output code page; they must
   // outlive the object.
   TQvStream(TQvReportSettings& Owner, std::string_view Source);
+  ~TQvStream();
   TQvStream(const TQvStream&) = delete;
   TQvStream& operator=(const TQvStream&) = delete;
 
@@ -85,6 +103,29 @@ class TQvStream {
   void PushGroup(int32_t Position);
   int32_t PopGroup();
 
+  // What a group carries to the groups inside it.
+  enum : uint8_t {
+    gfNote = 1,         // a footnote's or a text box's text
+    gfKeepUnknown = 2,  // a drawing object: unknown words are written
+  };
+  struct TGroupState {
+    uint8_t flags = 0;
+    int32_t font = -1;  // the fragment's font number in force, -1 none
+  };
+  // The state of the innermost open group (or of the fragment outside any).
+  TGroupState& State() { return FStackCur >= 0 ? FGroupStates[FStackCur] : FBodyState; }
+  bool InNote() { return (State().flags & gfNote) != 0; }
+
+  // A document character set word (\mac, \pc, \pca).
+  void SetDocumentCharset(std::string_view Word);
+  // Whether the text in the current font is in the document character set.
+  bool ConvertsText();
+  // Writes the character `Byte` of the document character set in the
+  // report's page.
+  void EmitConverted(uint8_t Byte);
+  // Writes a text run, its bytes above 127 converted.
+  void EmitConvertedRun(std::string_view Run);
+
   void DoKeyword();
   void SaveChange(uint16_t Proc);
   void SaveRun(uint16_t Proc);
@@ -109,6 +150,8 @@ class TQvStream {
   // A fragment font entry, given the charset of the fragment's code page
   // when it names none.
   void AddFragmentFont(std::string_view Entry);
+  // The entry with its charset set to `Charset` (added when it names none).
+  static std::string WithCharset(std::string_view Entry, uint8_t Charset);
 
   int32_t FontNumber() { return FFontTable.Replace(ByteStrToIntParam()); }
   int32_t ColorNumber() { return FColorTable.Replace(ByteStrToIntParam()); }
@@ -131,6 +174,8 @@ class TQvStream {
   int64_t FLastParPosition = -1;
   std::string_view FLastParDelimeter;
   std::vector<int32_t> FPositionStack;
+  std::vector<TGroupState> FGroupStates;  // beside FPositionStack
+  TGroupState FBodyState;
   int32_t FStackCur = -1;
   std::string FDefFont;
   std::string FNewDefFont;
@@ -147,6 +192,13 @@ class TQvStream {
   int32_t FOutDepth = 0;
   // The code page the fragment declares (\ansicpg), 0 when none.
   int32_t FAnsiCpg = 0;
+  // The page of the fragment's \mac, \pc or \pca character set, and its
+  // font charset; none for \ansi.
+  std::unique_ptr<TCodePage> FDocPage;
+  uint8_t FDocCharset = 0;
+  // Fragment fonts of a charset of their own in a \mac, \pc or \pca
+  // fragment: their bytes are not converted.
+  std::vector<int32_t> FOwnCharsetFonts;
   bool FInTable = false;
   bool FDoubleByte = false;
 };

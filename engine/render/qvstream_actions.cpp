@@ -31,14 +31,22 @@ void TQvStream::DoKeyword() {
     SkipBlock();
     return;
   }
+  // A drawing object is made of words the table does not know.
+  if (row.n.empty() && (State().flags & gfKeepUnknown) != 0) {
+    Emit(FLastRead);
+    return;
+  }
   switch (row.a) {
     case amSkip:
       // The word that came before stays delimited.
       if (!FLastDelimeter.empty()) Emit("\r");
       if (row.n == "\\ansicpg" && !FLastParam.empty()) FAnsiCpg = ByteStrToIntParam();
+      if (row.n == "\\mac" || row.n == "\\pc" || row.n == "\\pca") SetDocumentCharset(row.n);
       break;
     case amSave:
       Emit(FLastRead);
+      if (row.proc == kpNote) State().flags |= gfNote;
+      if (row.proc == kpDrawing) State().flags |= gfKeepUnknown;
       break;
     case amSaveChange:
       SaveChange(row.proc);
@@ -85,6 +93,9 @@ void TQvStream::EmitNumbered(std::string_view Word, int32_t Number) {
 void TQvStream::SaveChange(uint16_t Proc) {
   switch (Proc) {
     case kpFont:
+      if (!FLastParam.empty()) State().font = ByteStrToIntParam();
+      EmitNumbered(FLastKey, FontNumber());
+      break;
     case kpListFont:
       EmitNumbered(FLastKey, FontNumber());
       break;
@@ -100,6 +111,7 @@ void TQvStream::SaveChange(uint16_t Proc) {
       EmitNumbered(FLastKey, StyleNumber());
       break;
     case kpPlain:
+      State().font = FDefFont.empty() ? 0 : ByteStrToInt(FDefFont);
       Emit("\\plain\\f");
       Write(FNewDefFont);
       Write(FLastDelimeter);
@@ -107,9 +119,13 @@ void TQvStream::SaveChange(uint16_t Proc) {
     case kpRow:
       Emit(FInTable ? "\\line" : "\\row");
       Write(FLastDelimeter);
+      // A table after the last paragraph mark needs it: without it the
+      // paragraph before (the template's text included) joins the first
+      // cell.
+      if (!FInTable && !InNote()) FLastParPosition = -1;
       break;
     case kpPard:
-      Emit(FInTable ? "\\pard\\intbl" : "\\pard");
+      Emit(FInTable && !InNote() ? "\\pard\\intbl" : "\\pard");
       Write(FLastDelimeter);
       break;
     case kpCellColor:
@@ -121,7 +137,9 @@ void TQvStream::SaveChange(uint16_t Proc) {
 }
 
 void TQvStream::SaveRun(uint16_t Proc) {
-  if (Proc == kpPar) {
+  if (Proc == kpPar && InNote()) {
+    Emit(FLastRead);  // a note's paragraph mark is no mark of the body's
+  } else if (Proc == kpPar) {
     FlushPreWrite();
     FLastParPosition = FOutBase + FFlushed + static_cast<int64_t>(FOutBuf.size());
     FLastParDelimeter = FLastDelimeter;

@@ -13,6 +13,13 @@ namespace {
 
 constexpr std::string_view kColorTableWord = "\\colortbl";
 
+// An entry of the report's colour table that is the automatic colour: a
+// ";" with nothing but spaces and line breaks before it.
+bool IsAutomaticColor(std::string_view Entry) {
+  return !Entry.empty() && Entry.back() == ';' &&
+         Entry.find_first_not_of(" \t\r\n") == Entry.size() - 1;
+}
+
 constexpr std::string_view kFontTableWord = "\\fonttbl";
 constexpr std::string_view kStyleSheetWord = "\\stylesheet";
 
@@ -100,23 +107,6 @@ bool TQvStream::ReadGroup(size_t From, std::string_view& Group) {
   return true;
 }
 
-void TQvStream::AddFragmentFont(std::string_view Entry) {
-  const uint8_t charset = TCodePage::FontCharsetOf(FAnsiCpg);
-  const bool foreignPage = FAnsiCpg > 0 && FAnsiCpg != FOwner.CodePage().Number() &&
-                           TCodePage::FromFontCharset(charset) == FAnsiCpg;
-  if (!foreignPage || Entry.find("\\fcharset") != std::string_view::npos || Entry.size() < 4) {
-    FFontTable.AddNew(Entry);
-    return;
-  }
-  // After "{\f" and the number.
-  const size_t at = DigitsEnd(Entry, 3);
-  std::string withCharset(Entry.substr(0, at));
-  withCharset += "\\fcharset";
-  AppendInt(withCharset, charset);
-  withCharset += Entry.substr(at);
-  FFontTable.AddNew(withCharset);
-}
-
 void TQvStream::ReadFontTable(size_t From) {
   std::string_view group;
   if (!ReadGroup(From, group) || group.size() <= 16) return;
@@ -135,8 +125,22 @@ void TQvStream::ReadColorTable(size_t From) {
   int32_t number = 0;
   for (size_t semi = group.find(';', at); semi != std::string_view::npos;
        semi = group.find(';', at)) {
-    FColorTable.AddNew(number++, group.substr(at, semi + 1 - at));
+    std::string_view entry = group.substr(at, semi + 1 - at);
     at = semi + 1;
+    // Line breaks and spaces are no part of a colour ("{\colortbl ;" as
+    // WordPad writes it).
+    entry.remove_prefix(std::min(entry.find_first_not_of(" \t\r\n"), entry.size()));
+    // The automatic colour is the report's: \cf0, \highlight0, \chcbpat0
+    // must stay automatic, not name an empty entry further down the table,
+    // which readers show as a colour of their choosing.
+    if (entry == ";") {
+      if (FColorTable.Count() == 0) FColorTable.Add(entry);
+      if (IsAutomaticColor(FColorTable.GetString(0))) {
+        FColorTable.AddRepl(number++, 0);
+        continue;
+      }
+    }
+    FColorTable.AddNew(number++, entry);
   }
 }
 

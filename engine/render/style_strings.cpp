@@ -59,7 +59,64 @@ void RenumberEvery(std::string& text, std::string_view word, TQVReplTable& table
   text = std::move(out);
 }
 
+bool IsLetterByte(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
 }  // namespace
+
+// The name is what stands before the ";" after the last control word or
+// group of the entry; a "\'" escape or a control symbol is part of it.
+std::string TQVStyleStrings::StyleName(std::string_view Text) {
+  const size_t semi = Text.rfind(';');
+  if (semi == std::string_view::npos) return {};
+  size_t from = 0;
+  for (size_t i = 0; i < semi; ++i) {
+    if (Text[i] == '{') {
+      int depth = 0;
+      for (; i < semi; ++i) {
+        if (Text[i] == '\\') {
+          ++i;
+        } else if (Text[i] == '{') {
+          ++depth;
+        } else if (Text[i] == '}' && --depth == 0) {
+          break;
+        }
+      }
+      from = i + 1;
+    } else if (Text[i] == '\\' && i + 1 < semi && IsLetterByte(Text[i + 1])) {
+      size_t end = i + 1;
+      while (end < semi && IsLetterByte(Text[end])) ++end;
+      if (end < semi && Text[end] == '-') ++end;
+      end = DigitsEnd(Text, end);
+      if (end < semi && Text[end] == ' ') ++end;
+      from = end;
+      i = end - 1;
+    } else if (Text[i] == '\\') {
+      ++i;  // "\'" and its digits, or a control symbol: text
+    }
+  }
+  if (from >= semi) return {};
+  std::string name(Text.substr(from, semi - from));
+  const size_t first = name.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  name.erase(0, first);
+  name.erase(name.find_last_not_of(' ') + 1);
+  for (char& c : name)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return name;
+}
+
+int32_t TQVStyleStrings::FindByName(const TQVStyleStr& Style) const {
+  const std::string name = StyleName(Style.text);
+  if (name.empty()) return -1;
+  for (size_t i = 0; i < FStrings.size(); ++i) {
+    const TQVStyleStr& held = FStrings[i];
+    if (!held.new_ && held.t == Style.t && StyleName(held.text) == name)
+      return static_cast<int32_t>(i);
+  }
+  return -1;
+}
 
 std::string TQVStyleStrings::Clean(std::string_view s) {
   std::string out;
@@ -137,6 +194,12 @@ bool TQVStyleStrings::AddNew(std::string_view s) {
   TQVStyleStr style = SplitStyle(clean);
   style.new_ = true;
   const int32_t old = style.n;
+  // A style the report has by name is the report's: defining it again
+  // would restyle the report's own text.
+  if (const int32_t named = FindByName(style); named >= 0) {
+    AddRepl(old, FStrings[named].n);
+    return true;
+  }
   bool matchable;
   if (style.text.find(kBasedOn) != std::string::npos ||
       style.text.find(kLink) != std::string::npos) {

@@ -1,5 +1,8 @@
 // The style sheet of one fragment merge: seeded with the report's styles,
-// then given the fragment's. A fragment style is matched with a held one
+// then given the fragment's. A fragment style whose name (compared without
+// regard to ASCII case) a report style of its kind has takes that style's
+// number, and its definition is not added: the report's own text keeps its
+// look. Any other fragment style is matched with a held one
 // only when nothing in it points at another style (no \sbasedon or \slink,
 // and \snext, if any, naming itself); otherwise, or when no equal style is
 // held, it is added under a number above the highest in use. Once the whole
@@ -58,6 +61,11 @@ class TQVStyleStrings : public TQVReplTable {
   // The first entry equal to `Style` apart from the number after its first
   // \snext, or -1.
   int32_t FindStyle(const TQVStyleStr& Style) const;
+  // The report's (not newly added) entry of the same kind and name, or -1.
+  int32_t FindByName(const TQVStyleStr& Style) const;
+  // The style's name in an entry's text, in ASCII lower case; empty when
+  // it has none.
+  static std::string StyleName(std::string_view Text);
 
  private:
   // `s` without control bytes, or empty when of the wrong shape.
