@@ -124,7 +124,7 @@ TEST(RowBlocksInterop, WriterTemplatesRepeatAndDropWholeRows) {
     std::vector<std::string> shown = {"ID|Freight"};
     shown.insert(shown.end(), c.shown.begin(), c.shown.end());
     EXPECT_EQ(HtmlRows(html), shown) << c.name;
-    EXPECT_NE(html.find("End of list"), std::string::npos) << c.name;
+    EXPECT_NE(Squeeze(html).find("End of list"), std::string::npos) << c.name;
   }
 }
 

@@ -39,11 +39,15 @@ class RowBlocks : public ::testing::Test {
     return test::ReadFile(dir / "out.rtf");
   }
 
-  // The tool's error for `body`, which must fail.
+  // The tool's error for `body`, which must fail; --check must fail with
+  // the same error before reading any data.
   std::string Error(const std::string& body) {
     test::WriteFile(dir / "t.rtf", Template(body));
     const test::ToolRun r = Run();
     EXPECT_EQ(r.status, 1) << body;
+    const test::ToolRun check = test::RunTool({"--check", (dir / "t.rtf").string()});
+    EXPECT_EQ(check.status, 1) << body;
+    EXPECT_EQ(check.err, r.err) << body;
     return r.err;
   }
 
@@ -103,14 +107,16 @@ TEST_F(RowBlocks, FormattingInsideARowScansKeywordsKeepsTheDocumentWhole) {
   }
   // The keyword's own groups are written in each row, not before it.
   const std::string out = Report(cases[0].body);
-  EXPECT_EQ(out.find("{\\insrsid1 }{\\insrsid2 }{"), out.find("\\intbl{") + 6) << out;
+  EXPECT_EQ(out.find("{\\insrsid1 }{\\insrsid2 }{"), out.find("\\intbl{") + 7) << out;
 }
 
 // A group row with its detail rows: each scan repeats its own rows, however
-// the closers in the last cell are formatted.
+// the closers in the last cell are formatted. A customer without orders
+// gets one empty detail row, as any scan over no records runs its body once;
+// with noeof it gets none.
 TEST_F(RowBlocks, NestedRowScansRepeatEachTheirOwnRows) {
-  const std::vector<std::string> expected = {"Alfreds|", "1|29.5", "2|61",   "3|23.5",
-                                             "Ana|",     "4|39",   "5|55.5", "Berglunds|"};
+  std::vector<std::string> expected = {"Alfreds|", "1|29.5", "2|61",       "3|23.5", "Ana|",
+                                       "4|39",     "5|55.5", "Berglunds|", "|"};
   const char* closers[] = {
       "\\\\ENDSCAN\\\\\\\\ENDSCAN\\\\",
       "{\\insrsid7 \\\\END}{\\insrsid8 SCAN\\\\}{\\insrsid9 \\\\ENDSCAN\\\\}",
@@ -126,9 +132,10 @@ TEST_F(RowBlocks, NestedRowScansRepeatEachTheirOwnRows) {
   }
   // A scan around the table, closed in the last cell after a row scan: the
   // table repeats with each customer's orders.
+  expected.pop_back();
   const std::string out =
       Report("\\pard\\\\SCAN(Cust)\\\\\\par " + kRow + WordRow("\\\\Cust.Name\\\\", "") +
-             WordRow("\\\\SCAN(Ord)\\\\\\\\Ord.OrderID\\\\",
+             WordRow("\\\\SCAN(Ord), noeof\\\\\\\\Ord.OrderID\\\\",
                      "\\\\Ord.Freight\\\\\\\\ENDSCAN\\\\\\\\ENDSCAN\\\\"));
   EXPECT_EQ(TopGroupEnd(out), out.size() - 1) << out;
   EXPECT_EQ(RowTexts(out), expected) << out;

@@ -45,7 +45,7 @@ size_t AfterGroup(const std::string& rtf, size_t at) {
 std::vector<std::string> RowTexts(const std::string& rtf) {
   std::vector<std::string> rows;
   std::string cell, row;
-  bool cells = false;
+  bool cells = false, intbl = false;
   for (size_t i = 0; i < rtf.size();) {
     const char c = rtf[i];
     if (c == '{' && SkippedGroup(rtf, i)) {
@@ -53,13 +53,13 @@ std::vector<std::string> RowTexts(const std::string& rtf) {
     } else if (c == '{' || c == '}' || c == '\r' || c == '\n') {
       ++i;
     } else if (c != '\\') {
-      cell += c;
+      if (intbl) cell += c;
       ++i;
     } else if (i + 1 < rtf.size() && rtf[i + 1] == '\'') {
-      cell += static_cast<char>(std::stoi(rtf.substr(i + 2, 2), nullptr, 16));
+      if (intbl) cell += static_cast<char>(std::stoi(rtf.substr(i + 2, 2), nullptr, 16));
       i += 4;
     } else if (i + 1 < rtf.size() && !IsLetter(rtf[i + 1])) {
-      cell += rtf[i + 1];
+      if (intbl) cell += rtf[i + 1];
       i += 2;
     } else {
       size_t end = i + 1;
@@ -78,6 +78,8 @@ std::vector<std::string> RowTexts(const std::string& rtf) {
         row.clear();
         cell.clear();
         cells = false;
+      } else if (word == "intbl" || word == "pard") {
+        intbl = word == "intbl";
       } else if (word == "par" || word == "line" || word == "tab") {
         cell += ' ';
       }

@@ -9,7 +9,8 @@ namespace rtfreport::test {
 
 // The rows of the RTF document `rtf`, in order: each its cells' text, with
 // white space at either end trimmed, joined by "|" (control words dropped,
-// header tables and destinations left out, "\'hh" read as Latin-1).
+// header tables, destinations and text outside table paragraphs left out,
+// "\'hh" read as Latin-1).
 std::vector<std::string> RowTexts(const std::string& rtf);
 // The offset of the "}" that closes the document's first group;
 // std::string::npos when it never closes.
