@@ -6,6 +6,7 @@
 // reader expects.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -139,6 +140,54 @@ TEST_F(RowBlocks, NestedRowScansRepeatEachTheirOwnRows) {
                      "\\\\Ord.Freight\\\\\\\\ENDSCAN\\\\\\\\ENDSCAN\\\\"));
   EXPECT_EQ(TopGroupEnd(out), out.size() - 1) << out;
   EXPECT_EQ(RowTexts(out), expected) << out;
+}
+
+// Customers with their orders from the shared Access database, as the
+// group and detail rows of one table: the table lists exactly what the same
+// nested scans list in paragraphs (ALFKI with all its six orders).
+TEST_F(RowBlocks, NestedRowScansListEveryOrderOfNorthwind) {
+  RTFREPORT_REQUIRE_SHARED();
+  const std::string mdb = (test::SharedDir() / "data" / "NWind.mdb").string();
+  auto report = [&](const std::string& body) {
+    test::WriteFile(dir / "nw.rtf", Template(body));
+    const test::ToolRun r =
+        test::RunTool({"--locale", "en_US", "-d", "Cust=" + mdb + "?table=Customers", "-d",
+                       "Ord=" + mdb + "?table=Orders&master=Cust&link=CustomerID", "-o",
+                       (dir / "nw.out").string(), (dir / "nw.rtf").string()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    return test::ReadFile(dir / "nw.out");
+  };
+  const std::string table = report(
+      kRow + WordRow("{\\b \\\\SCAN(Cust)\\\\\\\\Cust.CustomerID\\\\}", "") +
+      WordRow("{\\insrsid1 \\\\SC}{\\insrsid2 AN(Ord), noeof\\\\}\\\\Ord.OrderID\\\\",
+              "\\\\Ord.Freight\\\\{\\insrsid3 \\\\ENDSCAN\\\\\\\\END}{\\insrsid4 SCAN\\\\}"));
+  EXPECT_EQ(TopGroupEnd(table), table.size() - 1);
+  // The same scans over paragraphs, one line per row.
+  const std::string lines = report(
+      "\\pard\\\\SCAN(Cust)\\\\\\\\Cust.CustomerID\\\\|\\par\n"
+      "\\\\SCAN(Ord), noeof\\\\\\\\Ord.OrderID\\\\|\\\\Ord.Freight\\\\\\par\n"
+      "\\\\ENDSCAN\\\\\\\\ENDSCAN\\\\\\par");
+  std::vector<std::string> expected;
+  const std::string text = "\\par\n" + lines.substr(lines.find("Orders\\par"));
+  for (size_t at = text.find("\\par\n"); at != std::string::npos;) {
+    const size_t next = text.find("\\par", at + 5);
+    if (next == std::string::npos) break;
+    std::string line;
+    for (const std::string& cell :
+         RowTexts("{\\trowd\\pard\\intbl " + text.substr(at + 5, next - at - 5) + "\\cell\\row}"))
+      line = cell;
+    if (line.find('|') != std::string::npos) expected.push_back(line);
+    at = next;
+  }
+  const std::vector<std::string> rows = RowTexts(table);
+  EXPECT_GT(rows.size(), 900u);
+  EXPECT_EQ(rows, expected);
+  const auto alfki = std::find(rows.begin(), rows.end(), "ALFKI|");
+  ASSERT_NE(alfki, rows.end());
+  EXPECT_EQ(
+      std::find_if(alfki + 1, rows.end(), [](const std::string& r) { return r.back() == '|'; }) -
+          alfki - 1,
+      6);
 }
 
 // Where the rows cannot repeat as the markers stand, the run fails and the
