@@ -94,6 +94,11 @@ TEST_F(RowBlocks, FormattingInsideARowScansKeywordsKeepsTheDocumentWhole) {
       {"language change",
        kRow + "\\pard\\intbl{\\lang1031 \\\\SCAN(All)}{\\lang1033 \\\\\\\\All.OrderID\\\\}\\cell "
               "{\\\\All.Freight\\\\\\\\END}{\\lang1049 SCAN\\\\}\\cell\\row"},
+      // Alone in the cell's first paragraph, which the scan takes away with
+      // the group that ends in it.
+      {"paragraph of its own",
+       kRow + "\\pard\\intbl{\\b \\\\SCAN(All)\\\\}\\par \\\\All.OrderID\\\\\\cell "
+              "\\\\All.Freight\\\\\\\\ENDSCAN\\\\\\cell\\row"},
       {"first row of a table after a head row",
        kRow + WordRow("ID", "Freight") +
            WordRow("{\\insrsid1 \\\\SCAN(}{\\insrsid2\\b All)\\\\}\\\\All.OrderID\\\\",
