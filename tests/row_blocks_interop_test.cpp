@@ -2,7 +2,7 @@
 // --convert-to rtf from small HTML tables): a row scan with part of its
 // keyword in bold, a group row with its detail rows in one table, an IF that
 // keeps a row only for some records. LibreOffice must read each report back
-// with exactly the rows expected. Skips, saying so, when soffice is not
+// (as flat ODT) with exactly the rows expected. Skips, saying so, when soffice is not
 // installed (./dev.sh test installs it).
 #include <gtest/gtest.h>
 
@@ -44,16 +44,18 @@ const Case kCases[] = {
      {"2|61", "5|55.5"}},
 };
 
-// The rows of LibreOffice's HTML of a report: each row's cells' text,
+// The rows of LibreOffice's flat ODT of a report: each row's cells' text,
 // trimmed and joined by "|".
-std::vector<std::string> HtmlRows(const std::string& html) {
+std::vector<std::string> OdtRows(const std::string& odt) {
+  static const std::string kRow = "<table:table-row", kRowEnd = "</table:table-row>",
+                           kCellEnd = "</table:table-cell";
   std::vector<std::string> rows;
-  for (size_t at = html.find("<tr"); at != std::string::npos; at = html.find("<tr", at + 1)) {
-    const size_t end = html.find("</tr>", at);
+  for (size_t at = odt.find(kRow); at != std::string::npos; at = odt.find(kRow, at + 1)) {
+    const size_t end = odt.find(kRowEnd, at);
     std::string row, cell;
     bool tag = false, first = true;
     for (size_t i = at; i < end; ++i) {
-      if (html.compare(i, 4, "</td") == 0) {
+      if (odt.compare(i, kCellEnd.size(), kCellEnd) == 0) {
         const std::string text = Squeeze(cell);
         const size_t from = text.find_first_not_of(' ');
         row +=
@@ -63,9 +65,9 @@ std::vector<std::string> HtmlRows(const std::string& html) {
         first = false;
         cell.clear();
       }
-      if (html[i] == '<') tag = true;
-      if (!tag) cell += html[i];
-      if (html[i] == '>') tag = false;
+      if (odt[i] == '<') tag = true;
+      if (!tag) cell += odt[i];
+      if (odt[i] == '>') tag = false;
     }
     rows.push_back(row);
   }
@@ -118,13 +120,13 @@ TEST(RowBlocksInterop, WriterTemplatesRepeatAndDropWholeRows) {
 
   // As LibreOffice reads the reports: the head row, the rows expected, and
   // the text after the table.
-  ASSERT_TRUE(test::Convert(dir, reports, "html", dir / "out", log)) << log;
+  ASSERT_TRUE(test::Convert(dir, reports, "fodt", dir / "out", log)) << log;
   for (const Case& c : kCases) {
-    const std::string html = test::ReadFile(dir / "out" / (c.name + ".html"));
+    const std::string odt = test::ReadFile(dir / "out" / (c.name + ".fodt"));
     std::vector<std::string> shown = {"ID|Freight"};
     shown.insert(shown.end(), c.shown.begin(), c.shown.end());
-    EXPECT_EQ(HtmlRows(html), shown) << c.name;
-    EXPECT_NE(Squeeze(html).find("End of list"), std::string::npos) << c.name;
+    EXPECT_EQ(OdtRows(odt), shown) << c.name;
+    EXPECT_NE(Squeeze(odt).find("End of list"), std::string::npos) << c.name;
   }
 }
 

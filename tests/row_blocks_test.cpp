@@ -207,9 +207,9 @@ TEST_F(RowBlocks, ARowLayoutThatCannotRepeatFailsWithAMessage) {
            WordRow("\\\\SCAN(Ord)\\\\\\\\Ord.OrderID\\\\",
                    "\\\\Ord.Freight\\\\\\\\ENDSCAN\\\\\\\\ENDSCAN\\\\"),
        "rtfreport: EIllegalScanUse: Error: Endscan closes a scan that is not repeated as table "
-       "rows, after the end of a scan that is: put \\SCAN(...)\\ at the start of the first cell "
-       "of the outer scan's first row and both ENDSCANs in the last cell of its last row, or "
-       "the outer scan's keywords outside the table: ENDSCAN"},
+       "rows, after the end of a block that is: put \\SCAN(...)\\ at the start of the first cell "
+       "of the scan's first row and ENDSCAN in the last cell of its last row, or the scan's "
+       "keywords outside the table: ENDSCAN"},
       // A row IF inside a row scan whose ENDSCAN does not end a row.
       {kRow +
            WordRow("\\\\SCAN(All)\\\\\\\\IF(All.Freight > 50)\\\\\\\\All.OrderID\\\\",
@@ -222,7 +222,7 @@ TEST_F(RowBlocks, ARowLayoutThatCannotRepeatFailsWithAMessage) {
       {kRow + WordRow("a", "\\\\IF(1 = 1)\\\\") +
            WordRow("\\\\SCAN(All)\\\\\\\\All.OrderID\\\\", "\\\\ENDSCAN\\\\\\\\ENDIF\\\\"),
        "rtfreport: EIllegalIFUse: Error: endif closes a block that is not repeated as table "
-       "rows, after the end of a scan that is: put \\IF(...)\\ (and each ELSIF and ELSE) at the "
+       "rows, after the end of a block that is: put \\IF(...)\\ (and each ELSIF and ELSE) at the "
        "start of the first cell of its first row and ENDIF in the last cell of its last row, or "
        "the IF's keywords outside the table: ENDIF"},
   };

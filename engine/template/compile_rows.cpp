@@ -132,13 +132,13 @@ bool TQvCompiler::EndAtRowEnd(const std::u16string& Keyword, const std::u16strin
       if (Scan)
         throw EIllegalScanUse(
             u"Error: Endscan closes a scan that is not repeated as table rows, after the end of "
-            u"a scan that is: put \\SCAN(...)\\ at the start of the first cell of the outer "
-            u"scan's first row and both ENDSCANs in the last cell of its last row, or the outer "
-            u"scan's keywords outside the table: " +
+            u"a block that is: put \\SCAN(...)\\ at the start of the first cell of the scan's "
+            u"first row and ENDSCAN in the last cell of its last row, or the scan's keywords "
+            u"outside the table: " +
             Keyword);
       throw EIllegalIFUse(
           u"Error: endif closes a block that is not repeated as table rows, after the end of a "
-          u"scan that is: put \\IF(...)\\ (and each ELSIF and ELSE) at the start of the first "
+          u"block that is: put \\IF(...)\\ (and each ELSIF and ELSE) at the start of the first "
           u"cell of its first row and ENDIF in the last cell of its last row, or the IF's "
           u"keywords outside the table: " +
           Keyword);
