@@ -260,6 +260,14 @@ TEST_F(RowBlocks, ARowIfKeepsOrDropsWholeRows) {
            WordRow("-", "\\\\ENDSCAN\\\\"),
        {"#1|", "-|", "#2|", "high|61", "-|", "#3|", "-|", "#4|", "-|", "#5|", "high|55.5", "-|"}},
       {"one row, no scan", kRow + WordRow("\\\\IF(1 = 2)\\\\never", "\\\\ENDIF\\\\"), {}},
+      // A row scan inside a row IF in the same cells: all its rows or none.
+      {"scan rows inside an IF",
+       kRow +
+           WordRow("{\\i \\\\IF(1 = 1)\\\\}{\\b \\\\SCAN(All)\\\\\\\\All.OrderID\\\\}",
+                   "\\\\All.Freight\\\\\\\\ENDSCAN\\\\{\\insrsid1 \\\\ENDIF\\\\}") +
+           WordRow("{\\i \\\\IF(1 = 2)\\\\}{\\b \\\\SCAN(All)\\\\\\\\All.OrderID\\\\}",
+                   "\\\\All.Freight\\\\\\\\ENDSCAN\\\\\\\\ENDIF\\\\"),
+       {"1|29.5", "2|61", "3|23.5", "4|39", "5|55.5"}},
   };
   for (const Case& c : cases) {
     const std::string out = Report(c.body);
