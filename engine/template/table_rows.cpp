@@ -154,7 +154,8 @@ int32_t FindRowEnd(std::string_view Template, int32_t From, int32_t Depth, const
     } else {
       const std::string_view word = w.Word();
       if (word == "cell") {
-        ++cells;
+        // Not the last cell: the rest of the row need not be read.
+        if (++cells > 1) return -1;
       } else if (word == "row") {
         if (cells != 1) return -1;
         // The groups opened in the row close after its end: control words
