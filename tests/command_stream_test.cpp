@@ -512,5 +512,35 @@ TEST_F(CommandStream, RecordsMoveAndTextIsCut) {
   }
 }
 
+// The codes typed inside a row block's opener go to the marker at the
+// opener's place in the row: the block record keeps none, and a second
+// block's may be dropped; records of other kinds are refused.
+TEST_F(CommandStream, ABlockGivesItsCodesToTheKeywordAtItsPlace) {
+  cs.WriteStart(1);
+  const int32_t scan = At([&] { cs.WriteBlock(cmScan, 10, u"}{\\b ", u"\\par ", 1); });
+  const int32_t branch = At([&] { cs.WriteBlock(cmBranch, 12, u"{\\i ", u"", 2, true); });
+  const int32_t marker = At([&] { cs.WriteMissedKeyword(12, u"\\ul "); });
+  cs.WriteEnd(12);
+  cs.MoveBlockCodes(scan, marker);
+  cs.MoveBlockCodes(branch, -1);
+  TQvBlockCommand b;
+  cur.ReadCommandHeader();
+  cur.SkipCommand();
+  for (int32_t id : {cmScan, cmBranch}) {
+    EXPECT_EQ(cur.ReadCommandHeader(), id);
+    cur.ReadBlock(b);
+    EXPECT_EQ(b.KeywordCodes, u"") << id;
+    EXPECT_EQ(b.TrailingCodes, u"") << id;
+  }
+  EXPECT_EQ(cur.ReadCommandHeader(), cmMissedKeyword);
+  EXPECT_EQ(cur.ReadMissedKeyword(), u"\\ul }{\\b \\par ");
+  EXPECT_THROW_MSG(cs.MoveBlockCodes(marker, marker), Exception,
+                   "Command stream: no block record at offset " + std::to_string(marker));
+  EXPECT_THROW_MSG(cs.MoveBlockCodes(scan, branch), Exception,
+                   "Command stream: no keyword record at offset " + std::to_string(branch));
+  EXPECT_THROW_MSG(cs.MoveBlockCodes(scan, cs.Size()), Exception,
+                   "Command stream: no keyword record at offset " + std::to_string(cs.Size()));
+}
+
 }  // namespace
 }  // namespace rtfreport

@@ -133,6 +133,31 @@ bool TQvCommandStream::OnlyTextBetween(int32_t From, int32_t To) const {
   return true;
 }
 
+void TQvCommandStream::MoveBlockCodes(int32_t BlockStart, int32_t KeywordStart) {
+  auto record = [this](int32_t At, bool Block) {
+    const bool fits = At >= 0 && At <= Size() - CmHeaderSize - 2 * CmIntSize;
+    const int32_t id = fits ? RecordIdAt(At) : cmEnd;
+    if (!fits || (Block ? !IsBlockCommand(id) : id != cmMissedKeyword))
+      throw Exception(u"Command stream: no " + std::u16string(Block ? u"block" : u"keyword") +
+                      u" record at offset " + IntToStr(At));
+    return FBytes.data() + At + CmHeaderSize;
+  };
+  using K = TQvPayloadKind;
+  const char* block = record(BlockStart, true);
+  std::u16string dropped;
+  std::u16string& codes =
+      KeywordStart < 0
+          ? dropped
+          : FCmStrings[static_cast<size_t>(
+                GetInt32LE(record(KeywordStart, false) + PayloadFieldOffset(K::pkCodes, "codes")))];
+  for (const char* field : {"kw", "trail"}) {
+    std::u16string& moved =
+        FCmStrings[static_cast<size_t>(GetInt32LE(block + PayloadFieldOffset(K::pkBlock, field)))];
+    codes += moved;
+    moved.clear();
+  }
+}
+
 void TQvCommandStream::MoveRecords(int32_t First, int32_t Middle, int32_t End) {
   assert(0 <= First && First <= Middle && Middle <= End && End <= Size());
   std::rotate(FBytes.begin() + First, FBytes.begin() + Middle, FBytes.begin() + End);

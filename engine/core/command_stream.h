@@ -106,6 +106,11 @@ class TQvCommandStream {
   // and table records lie between `From` and `To`.
   int32_t RecordIdAt(int32_t Offset) const;
   bool OnlyTextBetween(int32_t From, int32_t To) const;
+  // The block record at `BlockStart` gives its keyword and trailing codes
+  // to the cmMissedKeyword record at `KeywordStart`, which writes them after
+  // its own (or, with `KeywordStart` -1, drops them); the block then writes
+  // none. Raises Exception when the records there are not of those kinds.
+  void MoveBlockCodes(int32_t BlockStart, int32_t KeywordStart);
 
   // --- Reading, for cursors ------------------------------------------------------------
   int32_t Size() const { return static_cast<int32_t>(FBytes.size()); }

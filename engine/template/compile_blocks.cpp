@@ -113,29 +113,40 @@ void TQvCompiler::CompileBranchKeyword(int32_t Code, const std::u16string& Keywo
       CompileElsIf(condition, Codes);
       break;
     default:
-      CompileEndIf(Codes);
+      CompileEndIf(Keyword, Codes);
       break;
   }
 }
 
 void TQvCompiler::CompileIf(const std::u16string& Condition, const std::u16string& Codes) {
-  CompileConditionalPart(Condition, Codes, qvlngIf);
+  const int32_t first = FCm.CmPos();
+  const int32_t at = CompileConditionalPart(Condition, Codes, qvlngIf);
+  NoteBlockRow(first, at);
 }
 
+// The part before ends with its codes; a part that begins a table row takes
+// them to the row's place (NoteBlockRow).
 void TQvCompiler::CompileElse(const std::u16string& Codes) {
+  const int32_t first = FCm.CmPos();
+  const int32_t before = FScs.CurrentScanNum();
   const std::u16string trailing = Absorb();
-  FCm.WriteBlock(cmBranchEnd, Pos(), Codes, trailing, FScs.CurrentScanNum());
+  FCm.WriteBlock(cmBranchEnd, Pos(), Codes, trailing, before);
   FScs.ExitScan();
   OpenElsePart(u"");
+  NoteBlockRow(first, first, -1, before);
 }
 
 // An else part that holds the ELSIF's own if part; ENDIF closes both.
 void TQvCompiler::CompileElsIf(const std::u16string& Condition, const std::u16string& Codes) {
-  FCm.WriteBlock(cmBranchEnd, Pos(), u"", u"", FScs.CurrentScanNum());
+  const int32_t first = FCm.CmPos();
+  const int32_t before = FScs.CurrentScanNum();
+  FCm.WriteBlock(cmBranchEnd, Pos(), u"", u"", before);
   FScs.ExitScan();
+  const int32_t elsePart = FCm.CmPos();
   OpenElsePart(Codes);
-  CompileConditionalPart(Condition, Codes, qvlngElsIf);
+  const int32_t at = CompileConditionalPart(Condition, Codes, qvlngElsIf);
   FScs.SetScElsIfCount(FScs.ScElsIfCount() + 1);
+  NoteBlockRow(first, at, elsePart, before);
 }
 
 void TQvCompiler::CheckBlockRoom(int32_t Kind) const {
@@ -147,9 +158,10 @@ void TQvCompiler::CheckBlockRoom(int32_t Kind) const {
 }
 
 // The part that runs when `Condition` holds: the condition block, then the
-// branch start with the paragraph absorbed after the keyword.
-void TQvCompiler::CompileConditionalPart(const std::u16string& Condition,
-                                         const std::u16string& Codes, int32_t Kind) {
+// branch start with the paragraph absorbed after the keyword; returns where
+// that start begins.
+int32_t TQvCompiler::CompileConditionalPart(const std::u16string& Condition,
+                                            const std::u16string& Codes, int32_t Kind) {
   CheckBlockRoom(Kind);
   CompileCondition(Condition);
   const int32_t at = FCm.CmPos();
@@ -162,6 +174,7 @@ void TQvCompiler::CompileConditionalPart(const std::u16string& Condition,
                   .WhileString = Condition,
                   .QvLngId = Kind});
   MarkBoundary();
+  return at;
 }
 
 // The part that runs when the condition before it did not hold.
@@ -176,7 +189,8 @@ void TQvCompiler::OpenElsePart(const std::u16string& Codes) {
                   .QvLngId = qvlngElse});
 }
 
-void TQvCompiler::CompileEndIf(const std::u16string& Codes) {
+void TQvCompiler::CompileEndIf(const std::u16string& Keyword, const std::u16string& Codes) {
+  if (EndAtRowEnd(Keyword, Codes, false)) return;
   while (FScs.ScElsIfCount() > 0) {
     FCm.WriteBlock(cmBranchEnd, Pos(), u"", u"", FScs.CurrentScanNum());
     FScs.ExitScan();
@@ -289,7 +303,7 @@ void TQvCompiler::CompileScan(const std::vector<std::u16string>& Parts,
                   .QvLngId = qvlngScan});
   MarkBoundary();
   CompileSideEffects(options.Rest, 1, Keyword);
-  NoteScanRow(first);
+  NoteBlockRow(first, at);
 }
 
 void TQvCompiler::CompileScanEntry(const std::vector<std::u16string>& Parts,
@@ -338,7 +352,7 @@ void TQvCompiler::CompileEndScan(const std::vector<std::u16string>& Parts,
     NameOpenBlock(*top);
     throw EIllegalScanUse(u"Error: Endscan is not expected: " + Keyword);
   }
-  if (EndScanAtRowEnd(Keyword, Codes)) return;
+  if (EndAtRowEnd(Keyword, Codes, true)) return;
   if (!top->IsFooter()) CompileNextRecord(*top);
   const std::u16string trailing = Absorb();
   FCm.WriteBlock(cmEndScan, Pos(), Codes, trailing, FScs.CurrentScanNum());
@@ -411,65 +425,6 @@ void TQvCompiler::CheckSideEffectArguments(int32_t FunctionId,
     case TQvCreatedVariables::cvNone:
       return;
   }
-}
-
-// --- Scans over table rows -----------------------------------------------------------------
-
-// A scan opened in a row's first cell, with only the row's text before it,
-// may repeat whole rows: a marker where its body's text resumes is written
-// now, so that its records can later move before the row's.
-void TQvCompiler::NoteScanRow(int32_t First) {
-  const int32_t number = FScs.CurrentScanNum();
-  if (FScanRows.size() <= static_cast<size_t>(number)) FScanRows.resize(number + 1);
-  TScanRow& row = FScanRows[static_cast<size_t>(number)];
-  row = {};
-  if (FReader == nullptr || !FReader->InRow()) return;
-  const TQvRowStart& start = FReader->Row();
-  row.Serial = start.Serial;
-  row.Cells = start.Cells;
-  if (start.Cells != 0 || start.CmOffset < 0 || start.CmOffset > First ||
-      !FCm.OnlyTextBetween(start.CmOffset, First))
-    return;
-  row.Widens = true;
-  row.RowCm = start.CmOffset;
-  row.First = First;
-  row.Marker = FCm.CmPos();
-  FCm.WriteTableStart(Pos());
-}
-
-bool TQvCompiler::EndScanAtRowEnd(const std::u16string& Keyword, const std::u16string& Codes) {
-  const int32_t number = FScs.CurrentScanNum();
-  const TQvScanInfo* top = FScs.CurrentTopScanInfo();
-  if (FReader == nullptr || top == nullptr || !FReader->InRow()) return false;
-  const TScanRow row =
-      static_cast<size_t>(number) < FScanRows.size() ? FScanRows[number] : TScanRow{};
-  const TQvRowStart& now = FReader->Row();
-  // The cell ends of this row that lie in the scan's body.
-  const int32_t cells = row.Serial == now.Serial ? now.Cells - row.Cells : now.Cells;
-  const int32_t end =
-      row.Widens && !top->IsEntry() && !top->IsFooter() ? FReader->RowEndFromHere() : -1;
-  if (end < 0) {
-    if (cells > 0) FSplitRows.push_back({TQvMissingKind::mkSplitRow, Keyword, KeywordPos()});
-    return false;
-  }
-  // The scan's records go before the row's, whose text each repetition
-  // then writes first; the marker after that text passes over the opener.
-  FCm.MoveRecords(row.RowCm, row.First, row.Marker);
-  FScs.MoveBlockStart(top->CmPosition() - (row.First - row.RowCm));
-  // The closer's place: its codes, and its text passed over.
-  FCm.WriteMissedKeyword(Pos(), Codes);
-  FReader->StopAt(end);
-  return true;
-}
-
-// The end of a row whose last cell closed a scan widened to rows.
-void TQvCompiler::CompileRowScanEnd() {
-  if (FCm.LastRecordPosition() < Pos()) FReader->WriteText();
-  const TQvScanInfo* top = FScs.CurrentTopScanInfo();
-  if (top == nullptr) return;
-  CompileNextRecord(*top);
-  FCm.WriteBlock(cmEndScan, Pos(), u"", u"", FScs.CurrentScanNum());
-  FScs.ExitScan();
 }
 
 // A block left open is reported where it was opened.

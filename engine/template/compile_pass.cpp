@@ -21,7 +21,7 @@ void TQvCompiler::CompilePass() {
   while (!FReader->AtTemplateEnd()) {
     const std::u16string raw = FReader->NextKeyword();
     if (raw.empty() && FReader->TakeStop()) {
-      CompileRowScanEnd();
+      CompileRowEnds();
       continue;
     }
     if (raw.empty()) {

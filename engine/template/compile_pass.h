@@ -103,9 +103,9 @@ class TQvCompiler {
   void CompileIf(const std::u16string& Condition, const std::u16string& Codes);
   void CompileElse(const std::u16string& Codes);
   void CompileElsIf(const std::u16string& Condition, const std::u16string& Codes);
-  void CompileEndIf(const std::u16string& Codes);
-  void CompileConditionalPart(const std::u16string& Condition, const std::u16string& Codes,
-                              int32_t Kind);
+  void CompileEndIf(const std::u16string& Keyword, const std::u16string& Codes);
+  int32_t CompileConditionalPart(const std::u16string& Condition, const std::u16string& Codes,
+                                 int32_t Kind);
   void OpenElsePart(const std::u16string& Codes);
   // Refuses a block beyond kMaxBlocks, as a misuse of the keyword that
   // opens it (EIllegalScanUse for SCAN, EIllegalIFUse otherwise).
@@ -122,22 +122,47 @@ class TQvCompiler {
   // The cmNextRecord that ends one repetition, and a while scan's condition.
   void CompileNextRecord(const TQvScanInfo& Scan);
   // --- Scans over table rows ---
-  // Where a scan opened in a table, for its closer to tell whether the scan
-  // repeats whole rows.
+  // --- Blocks over table rows (compile_rows.cpp) ---
+  // Where a block (a scan, or a part of an IF) opened in a table, for its
+  // closer to tell whether the block repeats or leaves out whole rows.
   struct TScanRow {
-    int32_t Serial = 0;   // the row its opener stands in (0: none)
-    int32_t Cells = 0;    // cells of that row ended before the opener
-    bool Widens = false;  // opener in the row's first cell, text before it
-    int32_t RowCm = 0;    // the row's first record
-    int32_t First = 0;    // the scan's first record ...
-    int32_t Marker = 0;   // ... and the record where its body's text resumes
+    int32_t Serial = 0;    // the row its opener stands in (0: none)
+    int32_t Cells = 0;     // cells of that row ended before the opener
+    bool Widens = false;   // opener in the row's first cell, text before it
+    int32_t RowCm = 0;     // the row's first record
+    int32_t First = 0;     // the opener's first record ...
+    int32_t Marker = 0;    // ... and the record where the body's text resumes
+    int32_t CodesCm = -1;  // the record whose codes belong at the marker
+    int32_t DropCm = -1;   // a record whose codes repeat those (ELSIF's else part)
+    int32_t Prev = 0;      // the IF part an ELSE or ELSIF part follows
+    int32_t Over = 0;      // the block whose opener stands before this one's in the cell
+    bool Stacked = false;  // an opener after this one's in the cell widened
   };
-  void NoteScanRow(int32_t First);
-  // With ENDSCAN's checks passed: true when the scan widens to whole rows,
-  // its end then waiting for the row's end; a scan that breaks a row is
-  // noted in SplitRows.
-  bool EndScanAtRowEnd(const std::u16string& Keyword, const std::u16string& Codes);
-  void CompileRowScanEnd();
+  // Records [First, End) moved to begin at `RowCm`: the blocks other than
+  // `Number` noted in that stretch learn their new offsets.
+  void ShiftRowBlocks(int32_t Number, int32_t RowCm, int32_t First, int32_t End);
+  // After the opener of the innermost block, compiled from record `First`:
+  // notes its row and, when it may widen, writes the marker.
+  void NoteBlockRow(int32_t First, int32_t CodesCm, int32_t DropCm = -1, int32_t Prev = 0);
+  TScanRow RowOf(int32_t Number) const;
+  // Whether every part of the IF chain that ends with block `Number` begins
+  // a row.
+  bool ChainWidens(int32_t Number) const;
+  // Moves a widening block part's opener before its row's text.
+  void WidenPart(int32_t Number);
+  // With ENDSCAN's or ENDIF's checks passed: true when the innermost block
+  // widens to whole rows (or must end with a row that an inner block
+  // widened to), its end then waiting for the row's end; a scan that breaks
+  // a row is noted in SplitRows.
+  bool EndAtRowEnd(const std::u16string& Keyword, const std::u16string& Codes, bool Scan);
+  // Closes the innermost block now and its end at the row's end.
+  void DeferRowEnd(bool Scan);
+  // At the row's end: the ends of the blocks that wait for it.
+  void CompileRowEnds();
+  struct TRowEnd {
+    int32_t Number;
+    bool Scan;
+  };
   // The side-effect functions among a scan keyword's parts.
   void CompileSideEffects(const std::vector<std::u16string>& Parts, size_t From,
                           const std::u16string& Keyword);
@@ -166,6 +191,7 @@ class TQvCompiler {
   std::vector<TQvMissingName> FMissingDataSets;
   std::vector<TQvMissingName> FSplitRows;
   std::vector<TScanRow> FScanRows;  // by block number
+  std::vector<TRowEnd> FRowEnds;    // ends waiting for the row's end, innermost first
   bool FPlaceholderDataSets = false;
 };
 

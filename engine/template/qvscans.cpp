@@ -77,8 +77,15 @@ void TQvScans::SetScanEntry(int32_t m_cmpos, int32_t m_pnt) {
   }
 }
 
-void TQvScans::MoveBlockStart(int32_t CmPosition) {
-  if (TQvScanInfo* info = CurrentTopScanInfo()) {
+void TQvScans::ReopenScan(int32_t Number) {
+  ++FScLevel;
+  if (FScLevel > FScLevelMax) FScLevelMax = FScLevel;
+  if (FScanNum.size() < FScLevel) FScanNum.resize(FScLevel);
+  FScanNum[FScLevel - 1] = static_cast<uint16_t>(Number);
+}
+
+void TQvScans::MoveBlockStart(int32_t Number, int32_t CmPosition) {
+  if (TQvScanInfo* info = ScanInfo(Number)) {
     if (!info->FIsEntry) info->FEntryCmPosition = CmPosition;
     info->FCmPosition = CmPosition;
   }

@@ -152,11 +152,18 @@ class TQvScans {
   void ExitScan();
   void SetScanEntry(int32_t m_cmpos, int32_t m_pnt);
   void SetScanFooter(int32_t m_cmpos, int32_t m_pnt);
-  // The innermost open block's start command now begins at `CmPosition`
-  // (its entry with it, when it has no entry command of its own).
-  void MoveBlockStart(int32_t CmPosition);
+  // Block `Number`'s start command now begins at `CmPosition` (its entry
+  // with it, when it has no entry command of its own).
+  void MoveBlockStart(int32_t Number, int32_t CmPosition);
+  // Opens block `Number` again, one level in, after ExitScan closed it:
+  // for an end that waits for a table row's end.
+  void ReopenScan(int32_t Number);
   // Number of the innermost open block, 0 when none is open.
   int32_t CurrentScanNum() const;
+  // Number of the block around the innermost open one, 0 when none.
+  int32_t EnclosingScanNum() const {
+    return FScLevel < 2 || FScanNum.size() < FScLevel ? 0 : FScanNum[FScLevel - 2];
+  }
   // The innermost open block; nullptr when none is open.
   TQvScanInfo* CurrentTopScanInfo() const;
 

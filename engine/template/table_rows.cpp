@@ -1,5 +1,8 @@
 #include "engine/template/table_rows.h"
 
+#include <algorithm>
+#include <string>
+
 namespace rtfreport {
 
 namespace {
@@ -73,6 +76,51 @@ class TRowWalker {
 
   void Skip(size_t N) { FAt += N; }
 
+  // A typed backslash ("\\\\" or "\\'5c") at the current byte.
+  size_t Delimiter() const {
+    if (Byte() != '\\') return 0;
+    if (Byte(1) == '\\') return 2;
+    if (Byte(1) == '\'' && HexValue(Byte(2)) == 5 && (Byte(3) == 'c' || Byte(3) == 'C')) return 4;
+    return 0;
+  }
+
+  // The keyword whose opening delimiter is at the current byte, when it is
+  // a bare ENDSCAN or ENDIF: passed over, its own groups counted into
+  // `Depth`. Formatting may stand inside it, as Word splits a keyword into
+  // runs. False (and the walker anywhere) for any other keyword.
+  bool Closer(int32_t& Depth) {
+    FAt += Delimiter();
+    std::string name;
+    while (!AtEnd()) {
+      const char c = Byte();
+      if (const size_t d = Delimiter(); d != 0) {
+        FAt += d;
+        return name == "ENDSCAN" || name == "ENDIF";
+      }
+      if (c == '{') {
+        ++Depth;
+        ++FAt;
+      } else if (c == '}') {
+        if (--Depth < 0) return false;
+        ++FAt;
+      } else if (c == '\\' && IsLetter(Byte(1))) {
+        // A break ends the keyword before its closing delimiter.
+        const std::string_view word = Word();
+        if (word == "par" || word == "line" || word == "cell" || word == "row" || word == "sect" ||
+            word == "page")
+          return false;
+      } else if (c == ' ' || c == '\r' || c == '\n') {
+        ++FAt;
+      } else if (IsLetter(c) && name.size() < 7) {
+        name += static_cast<char>(c & ~0x20);
+        ++FAt;
+      } else {
+        return false;
+      }
+    }
+    return false;
+  }
+
  private:
   std::string_view FText;
   size_t FAt;
@@ -96,17 +144,18 @@ int32_t FindRowEnd(std::string_view Template, int32_t From, int32_t Depth, const
       w.Skip(1);
     } else if (c != '\\') {
       w.Text();
-    } else if (w.Byte(1) == '\\') {
-      return -1;  // a keyword
+    } else if (w.Delimiter() != 0) {
+      // Only the closers of other blocks that end with the row may follow.
+      if (!w.Closer(Depth)) return -1;
     } else if (w.Byte(1) == '\'') {
-      if (HexValue(w.Byte(2)) == 5 && (w.Byte(3) == 'c' || w.Byte(3) == 'C')) return -1;
       w.Escape();
     } else if (!IsLetter(w.Byte(1))) {
       w.Skip(2);  // a control symbol: an escaped brace does not count
     } else {
       const std::string_view word = w.Word();
       if (word == "cell") {
-        ++cells;
+        // Not the last cell: the rest of the row need not be read.
+        if (++cells > 1) return -1;
       } else if (word == "row") {
         if (cells != 1) return -1;
         // The groups opened in the row close after its end: control words

@@ -23,9 +23,10 @@ struct TQvRowStart {
 
 // From template position `From` (1-based, in a cell of a row whose start
 // lies `Depth` groups above): the position after the row's end when one
-// cell end, and then the row end, follow with no typed backslash between;
-// the braces after "\row" that bring the depth back to the row's are part
-// of the end. -1 when the rest of the row is anything else (more cells, a
+// cell end, and then the row end, follow with no keyword between but the
+// closers (ENDSCAN, ENDIF) of blocks that may end with the row too; the
+// braces after "\row" that bring the depth back to the row's are part of
+// the end. -1 when the rest of the row is anything else (more cells, another
 // keyword, groups that do not close, the template's end).
 int32_t FindRowEnd(std::string_view Template, int32_t From, int32_t Depth, const TCodePage& Page);
 
