@@ -193,6 +193,7 @@ void VUdORO::Run() {
       if (report) {
         OpenOutput();
         ExecutePass();
+        EndGuard(true);
         AssembleFinalOutput();
         CommitReplacement();
       } else {
@@ -292,6 +293,17 @@ void VUdORO::OpenOutput() {
     OpenTempOutput();
     UseTempOutput();
   }
+  FGuarded = FOutf;
+  FGuard = std::make_unique<TQvGroupGuard>(*FOutf, CodePage());
+  FOutf = FGuard.get();
+}
+
+void VUdORO::EndGuard(bool Written) {
+  if (!FGuard) return;
+  if (Written) FGuard->Flush();
+  if (FOutf == FGuard.get()) FOutf = FGuarded;
+  FGuard.reset();
+  FGuarded = nullptr;
 }
 
 void VUdORO::ExecutePass() {
@@ -299,6 +311,7 @@ void VUdORO::ExecutePass() {
       std::make_unique<TQvExecutor>(*this, FCm, TemplateBytes(), *FScs, FManageResult, *FOutf,
                                     TQvScanEvents{FOnScanBefore, FOnScanRecord, FOnScanEof});
   FExecutor->SetOnInsertionPoint([this](int32_t id) { AddOutTab(id); });
+  FExecutor->SetGroupGuard(FGuard.get());
   FExecutor->ExecutePass();
 }
 
@@ -383,6 +396,7 @@ void VUdORO::CleanUpRun() {
   // A kept compiled template keeps its blocks and its command stream.
   if (FKept && FScs && !FKept->Scans) FKept->Scans = std::move(FScs);
   FScs.reset();
+  EndGuard(false);
   CloseTempOutput();
   CloseFinalOutput();
   DiscardReplacement();

@@ -90,14 +90,18 @@ void TQvExecutor::ExecutePass() {
         break;
       case cmScan:
       case cmScanWhile:
+        WatchGroups(false);
         StartScan();
+        WatchGroups(true);
         break;
       case cmScanEntry: {
+        WatchGroups(false);
         TQvBlockCommand cmd;
         FCm.ReadBlock(cmd);
+        FScs.SetCurrentScan(cmd.BlockNumber);
         WriteOut(cmd.KeywordCodes);
         WriteOut(cmd.TrailingCodes);
-        FScs.SetCurrentScan(cmd.BlockNumber);
+        WatchGroups(true);
         break;
       }
       case cmNextRecord: {
@@ -109,13 +113,19 @@ void TQvExecutor::ExecutePass() {
       }
       case cmScanFooter:
       case cmEndScan:
+        WatchGroups(false);
         EndRepetition();
+        WatchGroups(true);
         break;
       case cmBranch:
+        WatchGroups(false);
         StartBranch();
+        WatchGroups(true);
         break;
       case cmBranchEnd:
+        WatchGroups(false);
         EndBranch();
+        WatchGroups(true);
         break;
       default:
         FCm.SkipCommand();
@@ -124,6 +134,7 @@ void TQvExecutor::ExecutePass() {
     FErrKwdPnt = -1;
   }
   if (FOnInsertionPoint) FOnInsertionPoint(0);
+  if (FGuard != nullptr) CheckGroupsAtEnd();
 }
 
 // --- Output --------------------------------------------------------------------------
