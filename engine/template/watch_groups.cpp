@@ -61,14 +61,14 @@ void TQvExecutor::CheckGroupsAtEnd() {
   own.Sync();
   if (own.Trailing()) {
     const auto at = static_cast<int32_t>(own.ClosedAt() + 1);
-    RaiseUnbalanced(u"the template's own top group closes in " + Paragraph(at) +
-                        u", before the template ends",
-                    at);
+    RaiseUnbalanced(
+        u"the template's own top group closes in " + Paragraph(at) + u", before the template ends",
+        at);
   }
   if (!own.Closed())
     RaiseUnbalanced(u"the template leaves " + Groups(own.Depth()) + u" open at its end", -1);
   if (!FGuard->Closed())
-    RaiseUnbalanced(Groups(FGuard->Depth()) + u" of the document stay open at its end", -1);
+    RaiseUnbalanced(u"the document ends with " + Groups(FGuard->Depth()) + u" still open", -1);
   if (FClosedKind >= 0)
     RaiseUnbalanced(u"the document's top group closes inside the " +
                         std::u16string(BlockName(FClosedKind)) + u" block opened in " +
