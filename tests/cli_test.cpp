@@ -287,6 +287,37 @@ TEST_F(Cli, CheckAndDumpWorkWithoutData) {
   EXPECT_EQ(r.err.rfind("rtfreport: EIllegalScanUse: Scan Alias not found: C\n", 0), 0u) << r.err;
 }
 
+// Given data, --check fails where the run would fail before any record is
+// read, with the run's message: a scan over a dataset nobody gives, an
+// FDTM picture that names no variable (unquoted, it is a variable's name).
+// A template the run makes fine passes the check.
+TEST_F(Cli, CheckFailsWhereTheRunFails) {
+  WriteFile(dir / "c.csv", "Name,Born\nAnn,2001-02-03\n");
+  struct Case {
+    const char* tpl;
+    const char* error;  // the first line both print; empty: both succeed
+  } cases[] = {
+      {"{\\rtf1 \\\\SCAN(Orderz)\\\\x\\\\ENDSCAN\\\\\\par}",
+       "rtfreport: EIllegalScanUse: Scan Alias not found: Orderz"},
+      {"{\\rtf1 \\\\FDTM(C.Born, dd.mm.yyyy)\\\\\\par}",
+       "rtfreport: EIOError: Get variable: report variable not found: dd.mm.yyyy"},
+      {"{\\rtf1 \\\\SCAN(C)\\\\\\\\FDTM(C.Born, pic)\\\\\\\\ENDSCAN\\\\\\par}",
+       "rtfreport: EIOError: Get variable: report variable not found: pic"},
+      {"{\\rtf1 \\\\SCAN(C)\\\\\\\\FDTM(d, 'dd.mm.yyyy')\\\\\\\\ENDSCAN\\\\\\par}", ""},
+  };
+  for (const Case& c : cases) {
+    WriteFile(tpl, c.tpl);
+    const std::string data = "C=" + (dir / "c.csv").string();
+    const Result run = RunTool({"-v", "d:date=2024-03-01", "-d", data, "-o", out, tpl});
+    const Result check = RunTool({"--check", "-v", "d:date=2024-03-01", "-d", data, tpl});
+    const std::string first = run.err.substr(0, run.err.find('\n'));
+    EXPECT_EQ(first, c.error) << c.tpl;
+    EXPECT_EQ(check.err.substr(0, check.err.find('\n')), first) << c.tpl;
+    EXPECT_EQ(check.status, run.status) << c.tpl;
+    EXPECT_EQ(run.status, *c.error ? 1 : 0) << c.tpl;
+  }
+}
+
 TEST_F(Cli, CheckWarnsOfAScanThatBreaksATableRow) {
   WriteFile(tpl,
             "{\\rtf1 \\trowd\\cellx1\\cellx2\\cellx3\\pard\\intbl \\\\SCAN(C)\\\\a\\cell "

@@ -266,8 +266,10 @@ void VUdORO::CompilePass() {
   FReader->SetTemplateCharset(FTemplateCharset);
   FCompiler = std::make_unique<TQvCompiler>(*this, FCm, *FScs, FReader.get());
   // Without data, a scan runs over a placeholder: the template is compiled
-  // all the same.
-  FCompiler->SetPlaceholderDataSets(FRunMode != TRunMode::rmReport);
+  // all the same. A check given data fails where the run would, at a scan
+  // over a dataset nobody gives.
+  FCompiler->SetPlaceholderDataSets(FRunMode == TRunMode::rmDump ||
+                                    (FRunMode == TRunMode::rmCheck && FDFiles.empty()));
   FCm.WriteStart(FReader->Position());
   FCompiler->CompilePass();
   FCm.WriteEnd(FReader->Position());

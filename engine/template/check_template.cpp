@@ -7,6 +7,7 @@
 #include "engine/core/command_cursor.h"
 #include "engine/core/dataset_ops.h"
 #include "engine/expr/builtin_table.h"
+#include "engine/render/format_table.h"
 #include "platform/ustring.h"
 
 namespace rtfreport {
@@ -19,9 +20,13 @@ namespace {
 class TNameCollector {
  public:
   TNameCollector(TQvCommandStream& stream, const TQvReportSettings& settings)
-      : FCursor(stream), FSettings(settings) {}
+      : FStream(stream), FCursor(stream), FSettings(settings) {}
 
   void Walk();
+  // An FDTM picture that names a variable nothing provides fails the run
+  // at the first value it formats, whatever the data: it fails the check
+  // with the run's message.
+  void CheckDatePictures() const;
   std::vector<TQvMissingName>& Found() { return FFound; }
   const std::set<std::u16string>& Created() const { return FCreated; }
 
@@ -34,13 +39,16 @@ class TNameCollector {
   };
 
   void ValueRecord(int32_t id, int32_t place);
+  void NoteFormat(const TQvFieldFormat& format);
   void Call(const TQvApplyCommand& apply);
   bool VariableMissing(const std::u16string& name) const {
     return FSettings.GetVarNumber(name) == 0;
   }
 
+  TQvCommandStream& FStream;
   TQvCommandCursor FCursor;
   const TQvReportSettings& FSettings;
+  std::vector<std::u16string> FPictureNames;  // FDTM pictures that name variables
   std::vector<TQvMissingName> FFound;
   std::set<std::u16string> FCreated;  // upper-cased
   std::vector<TOperand> FStack;
@@ -57,6 +65,7 @@ void TNameCollector::Walk() {
       ValueRecord(id, place);
     } else if (id == cmExprStart) {
       FCursor.ReadExprStart(head);
+      NoteFormat(head.Content.fmt);
       FBlockPos = FCursor.LastPosition();
       FStack.clear();
     } else if (id == cmExprEnd) {
@@ -75,6 +84,7 @@ void TNameCollector::Walk() {
 // call that takes it decides.
 void TNameCollector::ValueRecord(int32_t id, int32_t place) {
   FCursor.ReadRowContent(FRow);
+  NoteFormat(FRow.fmt);
   const bool inBlock = FBlockPos >= 0;
   if (id == cmVariable) {
     if (inBlock)
@@ -92,6 +102,19 @@ void TNameCollector::ValueRecord(int32_t id, int32_t place) {
                         FRow.Dalias + (id == cmFieldColon ? u":" : u".") + FRow.Field, place});
   }
   if (inBlock) FStack.push_back({});
+}
+
+void TNameCollector::NoteFormat(const TQvFieldFormat& format) {
+  if (format.fmtnumber != fmtFDTM) return;
+  std::u16string picture = Trim(FStream.CmString(format.NDtStr));
+  if (!picture.empty() && !FSettings.IsQuotedLiteral(picture))
+    FPictureNames.push_back(std::move(picture));
+}
+
+void TNameCollector::CheckDatePictures() const {
+  for (const std::u16string& name : FPictureNames)
+    if (VariableMissing(name) && FCreated.count(UpperCase(name)) == 0)
+      throw EIOError(u"Get variable: report variable not found: " + name);
 }
 
 void TNameCollector::Call(const TQvApplyCommand& apply) {
@@ -123,6 +146,7 @@ std::vector<TQvMissingName> CollectMissingNames(TQvCommandStream& Stream,
                                                 std::span<const TQvMissingName> Found) {
   TNameCollector collector(Stream, Settings);
   collector.Walk();
+  collector.CheckDatePictures();
   std::vector<TQvMissingName>& found = collector.Found();
   found.insert(found.end(), Found.begin(), Found.end());
 
