@@ -318,6 +318,35 @@ TEST_F(Cli, CheckFailsWhereTheRunFails) {
   }
 }
 
+// Expressions that fail because of what surrounds them say so: a backslash
+// typed in running text, a decimal comma. An expression typed wrong keeps
+// its own message.
+TEST_F(Cli, MessagesForAStrayBackslashAndADecimalComma) {
+  WriteFile(dir / "o.csv", "Id,Freight\n1,2.5\n");
+  struct Case {
+    const char* body;
+    const char* error;
+  } cases[] = {
+      {"Intro\\par Costs 5\\\\ each; \\\\O.Id\\\\",
+       "rtfreport: EIllegalFunctionUse: The backslash before \" each; \" in paragraph 2 opens a "
+       "keyword, and \"each;\" is no expression; to print a backslash, type \\\"\\\"\\ (Cannot "
+       "process an expression: each; error after each)\nparagraph 2: Costs 5\\ each; \\O.Id\\\n"},
+      {"\\\\O.Freight * 1,19\\\\",
+       "rtfreport: EIllegalFunctionUse: Cannot process an expression: O.Freight*1,19 error after "
+       "O:Freight1 - the decimal separator in expressions is \".\": write 1.19, not 1,19\n"
+       "paragraph 1: \\O.Freight * 1,19\\\n"},
+      {"\\\\O.Freight O.Id\\\\",
+       "rtfreport: EIllegalFunctionUse: Cannot process an expression: O.FreightO.Id error after "
+       "O:FreightO\nparagraph 1: \\O.Freight O.Id\\\n"},
+  };
+  for (const Case& c : cases) {
+    WriteFile(tpl, std::string("{\\rtf1\\ansi ") + c.body + "\\par}");
+    const Result r = RunTool({"-d", "O=" + (dir / "o.csv").string(), "-o", out, tpl});
+    EXPECT_EQ(r.status, 1) << c.body;
+    EXPECT_EQ(r.err, c.error) << c.body;
+  }
+}
+
 TEST_F(Cli, CheckWarnsOfAScanThatBreaksATableRow) {
   WriteFile(tpl,
             "{\\rtf1 \\trowd\\cellx1\\cellx2\\cellx3\\pard\\intbl \\\\SCAN(C)\\\\a\\cell "
