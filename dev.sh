@@ -26,7 +26,7 @@ PACKAGES=(
   libsqlite3-dev libpq-dev mdbtools-dev postgresql
   libjpeg-dev libpng-dev libgif-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  libreoffice-writer-nogui poppler-utils
+  libreoffice-writer-nogui poppler-utils abiword
   clang-format
   qt6-base-dev libgl-dev sqlite3 xvfb xauth
 )
