@@ -304,6 +304,19 @@ TEST_F(Cli, CheckFailsWhereTheRunFails) {
       {"{\\rtf1 \\\\SCAN(C)\\\\\\\\FDTM(C.Born, pic)\\\\\\\\ENDSCAN\\\\\\par}",
        "rtfreport: EIOError: Get variable: report variable not found: pic"},
       {"{\\rtf1 \\\\SCAN(C)\\\\\\\\FDTM(d, 'dd.mm.yyyy')\\\\\\\\ENDSCAN\\\\\\par}", ""},
+      // Types known before a record is read: constants, the fields given.
+      {"{\\rtf1 \\\\'Total: ' + 5\\\\\\par}",
+       "rtfreport: Exception: Operator/operand type mismatch. Operation \"+\", expression "
+       "'Total: '+5"},
+      {"{\\rtf1 \\\\SCAN(C)\\\\\\\\C.Name * 2\\\\\\\\ENDSCAN\\\\\\par}",
+       "rtfreport: Exception: Operator/operand type mismatch. Operation \"*\", expression "
+       "C.Name*2"},
+      {"{\\rtf1 \\\\SCAN(C)\\\\\\\\IF(C.Name = 1 + 2)\\\\x\\\\ENDIF\\\\\\\\ENDSCAN\\\\\\par}",
+       "rtfreport: Exception: Operator/operand type mismatch. Operation \"=\", expression "
+       "IF(C.Name=1+2)"},
+      {"{\\rtf1 \\\\SCAN(C)\\\\\\\\UPPER(5)\\\\\\\\ENDSCAN\\\\\\par}",
+       "rtfreport: Exception: Operand of string type expected. Function \"UPPER\", expression "
+       "UPPER(5)"},
   };
   for (const Case& c : cases) {
     WriteFile(tpl, c.tpl);

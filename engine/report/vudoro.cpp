@@ -338,7 +338,7 @@ void VUdORO::FinishCompileOnly() {
        {&FCompiler->MissedFunctions(), &FCompiler->UnreadableKeywords(),
         &FCompiler->MissingDataSets(), &FReader->UnclosedKeywords(), &FCompiler->SplitRows()})
     found.insert(found.end(), list->begin(), list->end());
-  FMissing = CollectMissingNames(FCm, *this, found);
+  FMissing = CollectMissingNames(FCm, *this, found, FCheckFailedAt);
 }
 
 // One keyword compiled on its own and run as a report runs it; what it
@@ -378,9 +378,10 @@ void VUdORO::RecordErrorPosition() {
   FLastErrPosition = 0;
   FLastErrContext.clear();
   FLastErrOpenBlock.clear();
-  const int32_t at = FExecutor   ? FExecutor->KeywordPosition()
-                     : FCompiler ? FCompiler->KeywordPosition()
-                                 : -1;
+  const int32_t at = FExecutor            ? FExecutor->KeywordPosition()
+                     : FCheckFailedAt > 0 ? FCheckFailedAt
+                     : FCompiler          ? FCompiler->KeywordPosition()
+                                          : -1;
   if (at < 1 || at > static_cast<int32_t>(FPFile.size())) return;
   FLastErrPosition = at;
   FLastErrContext = DescribeTemplatePosition(FPFile, at, CodePage());
@@ -392,6 +393,7 @@ void VUdORO::RecordErrorPosition() {
 
 void VUdORO::CleanUpRun() {
   FValuesInUnicode = false;
+  FCheckFailedAt = 0;
   FExecutor.reset();
   FCompiler.reset();
   FReader.reset();

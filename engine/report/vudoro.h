@@ -191,6 +191,7 @@ class VUdORO : public TQvBaseRTFReport {
   int32_t FTemplateCharset = 0;  // of the page the run's template declares
   std::string FDump;
   std::vector<TQvMissingName> FMissing;
+  int32_t FCheckFailedAt = 0;  // the keyword a failing check stopped at
   const std::u16string* FEvalText = nullptr;
   const std::function<void(const TQvUDFArg&)>* FEvalUse = nullptr;
   bool FKeepCompiled = false;
