@@ -1,12 +1,11 @@
 #include "engine/render/group_guard.h"
 
-#include <bit>
 #include <cstring>
 
 #include "platform/ascii_case.h"
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace rtfreport {
@@ -16,29 +15,66 @@ namespace {
 // Large enough that handing the bytes on costs one copy per block, small
 // enough to stay in the cache while they are read.
 constexpr int64_t kGuardBlock = 1 << 16;
-// Read at once: 64 bytes, one bit each in a mask. The buffer has as many
-// bytes more, so that a shorter stretch at its end is read the same way.
+// Read at once: 64 bytes, one bit each in a mask. The buffer has more
+// bytes than it fills (a chunk and the three a "\bin" test looks ahead), so
+// that a shorter stretch at its end is read the same way.
 constexpr int64_t kChunk = 64;
+constexpr int64_t kPadding = kChunk + 16;
 
 #if defined(__SSE2__)
-// Bit i is set where p[i] is `c`.
-uint64_t ByteMask(const char* p, char c) {
-  const __m128i want = _mm_set1_epi8(c);
-  uint64_t mask = 0;
-  for (int k = 0; k < 4; ++k) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
-    mask |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, want))))
-            << (16 * k);
+// The bytes of 64 (readable to p + 67) that stop the fast reading: a
+// brace, or the "\" of "\bin" (an escaped backslash before "bin" too, to
+// be safe), found with loads at the next three bytes.
+uint64_t StopsSse2(const char* p) {
+  const __m128i open = _mm_set1_epi8('{'), close = _mm_set1_epi8('}');
+  const __m128i backslash = _mm_set1_epi8('\\'), b = _mm_set1_epi8('b'), i = _mm_set1_epi8('i'),
+                n = _mm_set1_epi8('n');
+  uint64_t stops = 0;
+  for (int k = 0; k < 64; k += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k));
+    const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k + 1));
+    const __m128i v2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k + 2));
+    const __m128i v3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k + 3));
+    const __m128i braces = _mm_or_si128(_mm_cmpeq_epi8(v, open), _mm_cmpeq_epi8(v, close));
+    const __m128i bin =
+        _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi8(v, backslash), _mm_cmpeq_epi8(v1, b)),
+                      _mm_and_si128(_mm_cmpeq_epi8(v2, i), _mm_cmpeq_epi8(v3, n)));
+    stops |=
+        static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(_mm_or_si128(braces, bin))))
+        << k;
   }
-  return mask;
+  return stops;
 }
 
-// Whether the backslash at `pos` starts an escape: the run of backslashes
-// it ends is odd, not counting a first byte the stretch before escaped.
-bool StartsEscape(uint64_t backslashes, int pos, bool firstEscaped) {
-  int run = std::countl_one(backslashes << (63 - pos));
-  if (run == pos + 1 && firstEscaped) --run;
-  return run % 2 == 1;
+#if defined(__x86_64__) || defined(__i386__)
+// The same, 32 bytes at a time where the processor can.
+__attribute__((target("avx2"))) uint64_t StopsAvx2(const char* p) {
+  const __m256i open = _mm256_set1_epi8('{'), close = _mm256_set1_epi8('}');
+  const __m256i backslash = _mm256_set1_epi8('\\'), b = _mm256_set1_epi8('b'),
+                i = _mm256_set1_epi8('i'), n = _mm256_set1_epi8('n');
+  uint64_t stops = 0;
+  for (int k = 0; k < 64; k += 32) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + k));
+    const __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + k + 1));
+    const __m256i v2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + k + 2));
+    const __m256i v3 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + k + 3));
+    const __m256i braces = _mm256_or_si256(_mm256_cmpeq_epi8(v, open), _mm256_cmpeq_epi8(v, close));
+    const __m256i bin = _mm256_and_si256(
+        _mm256_and_si256(_mm256_cmpeq_epi8(v, backslash), _mm256_cmpeq_epi8(v1, b)),
+        _mm256_and_si256(_mm256_cmpeq_epi8(v2, i), _mm256_cmpeq_epi8(v3, n)));
+    stops |= static_cast<uint64_t>(
+                 static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(braces, bin))))
+             << k;
+  }
+  return stops;
+}
+#endif
+
+TQvGroupGuard::TStops ChooseStops() {
+#if defined(__x86_64__) || defined(__i386__)
+  if (__builtin_cpu_supports("avx2")) return StopsAvx2;
+#endif
+  return StopsSse2;
 }
 #endif
 
@@ -53,8 +89,11 @@ bool TrailingSpace(char c) {
 TQvGroupGuard::TQvGroupGuard(TStream& Inner, const TCodePage& Page)
     : FInner(Inner),
       FPage(Page),
-      FBuffer(std::make_unique<char[]>(kGuardBlock + kChunk)),
+      FBuffer(std::make_unique<char[]>(kGuardBlock + kPadding)),
       FChunks(!Page.IsDoubleByte()) {
+#if defined(__SSE2__)
+  FStops = ChooseStops();
+#endif
   FClass['\\'] = kBackslash;
   FClass['{'] = kOpen;
   FClass['}'] = kClose;
@@ -90,54 +129,45 @@ void TQvGroupGuard::Flush() {
 void TQvGroupGuard::Scan(const char* p, const char* end, bool Padded) {
   while (p < end && !FTrailing) {
     const int64_t n = std::min<int64_t>(kChunk, end - p);
-    if (n < kChunk && !Padded) break;
+    // A chunk reads up to 3 bytes past itself: only in a padded buffer at
+    // its end.
+    if (!Padded && end - p < kChunk + 3) break;
     if (!ScanPlainChunk(p, static_cast<int>(n))) ScanBytes(p, p + n);
     p += n;
   }
   if (p < end && !FTrailing) ScanBytes(p, end);
 }
 
-// `n` bytes (1 to 64, the buffer readable to p + 64) in one go when none
-// is a brace and none ends "\bin": then only the backslashes matter, for the
-// state after them. False, reading nothing, otherwise.
+// `n` bytes (1 to 64, the buffer readable to p + 67) in one go when none
+// is a brace and no "\bin" starts among them: then only a backslash run at
+// their end matters, for the state after them. False, reading nothing,
+// otherwise.
 bool TQvGroupGuard::ScanPlainChunk(const char* p, int n) {
 #if defined(__SSE2__)
   if (!FChunks || (FState != sText && FState != sWord && FState != sEscape)) return false;
   const bool firstEscaped = FState == sEscape;
   // "b" or "bi" after the backslash before: a word that may be \bin.
-  if (firstEscaped && n < 3) return false;
-  // One pass for the three masks nearly every stretch needs.
-  const __m128i open = _mm_set1_epi8('{');
-  const __m128i close = _mm_set1_epi8('}');
-  const __m128i backslash = _mm_set1_epi8('\\');
-  const __m128i letterB = _mm_set1_epi8('b');
-  uint64_t braces = 0, backslashes = 0, bs = 0;
-  for (int k = 0; k < 4; ++k) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
-    const auto at = [&](__m128i eq) {
-      return static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(eq))) << (16 * k);
-    };
-    braces |= at(_mm_or_si128(_mm_cmpeq_epi8(v, open), _mm_cmpeq_epi8(v, close)));
-    backslashes |= at(_mm_cmpeq_epi8(v, backslash));
-    bs |= at(_mm_cmpeq_epi8(v, letterB));
-  }
+  if (firstEscaped && (n < 3 || (p[0] == 'b' && p[1] == 'i' && p[2] == 'n'))) return false;
+  const uint64_t stops = FStops(p);
   const uint64_t valid = n == 64 ? ~uint64_t{0} : (uint64_t{1} << n) - 1;
-  if ((braces & valid) != 0) return false;
-  backslashes &= valid;
-  // "\bin" (an escaped backslash before "bin" included, to be safe).
-  const uint64_t afterBackslash = (backslashes << 1) | (firstEscaped ? 1 : 0);
-  if (const uint64_t b = bs & afterBackslash & valid; b != 0)
-    if (const uint64_t bi = ByteMask(p, 'i') & (b << 1) & valid; bi != 0)
-      if ((ByteMask(p, 'n') & (bi << 1) & valid) != 0) return false;
+  if ((stops & valid) != 0) return false;
+  // Whether the backslash at `pos` starts an escape: the run of backslashes
+  // it ends is odd, not counting a first byte the stretch before escaped.
+  const auto startsEscape = [&](int pos) {
+    int run = 0;
+    while (run <= pos && p[pos - run] == '\\') ++run;
+    if (run == pos + 1 && firstEscaped) --run;
+    return run % 2 == 1;
+  };
   // Where the stretch ends in "\", "\b" or "\bi", reading goes on there.
   const int last = n - 1;
   FState = sText;
   if (p[last] == '\\') {
-    if (StartsEscape(backslashes, last, firstEscaped)) FState = sEscape;
+    if (startsEscape(last)) FState = sEscape;
   } else if (n >= 2 && p[last - 1] == '\\' && p[last] == 'b') {
-    if (StartsEscape(backslashes, last - 1, firstEscaped)) FState = sB;
+    if (startsEscape(last - 1)) FState = sB;
   } else if (n >= 3 && p[last - 2] == '\\' && p[last - 1] == 'b' && p[last] == 'i') {
-    if (StartsEscape(backslashes, last - 2, firstEscaped)) FState = sBi;
+    if (startsEscape(last - 2)) FState = sBi;
   }
   FRead += n;
   return true;

@@ -27,6 +27,9 @@ namespace rtfreport {
 
 class TQvGroupGuard final : public TStream {
  public:
+  // The bytes among 64 that stop the fast reading, by bit.
+  using TStops = uint64_t (*)(const char* p);
+
   // `Inner` receives the bytes; it must outlive the guard.
   TQvGroupGuard(TStream& Inner, const TCodePage& Page);
   ~TQvGroupGuard() override;
@@ -74,7 +77,7 @@ class TQvGroupGuard final : public TStream {
   };
 
   void ScanPending();
-  // `Padded`: 64 bytes past `end` may be read (and are not looked at).
+  // `Padded`: the 80 bytes past `end` may be read (and are not looked at).
   void Scan(const char* p, const char* end, bool Padded);
   bool ScanPlainChunk(const char* p, int n);
   void ScanBytes(const char* p, const char* end);
@@ -94,6 +97,7 @@ class TQvGroupGuard final : public TStream {
   uint8_t FLead = 0;
   bool FOpened = false;
   bool FChunks;  // stretches may be read at once (no double-byte page)
+  TStops FStops = nullptr;
   bool FTrailing = false;
 };
 
