@@ -132,10 +132,10 @@ TEST(ExecuteScans, EmptyDataSetWithAndWithoutNoEof) {
   EXPECT_EQ(eofs, 1);
 }
 
-// Past the last record (after the scan, or in an empty dataset) a field
-// is empty whether it is printed as it is or read by an expression: both
-// print blank, neither the last record.
-TEST(ExecuteScans, AfterTheScanAFieldIsEmptyPrintedOrInAnExpression) {
+// After its scan a dataset stands on its last record: a field prints that
+// record whether printed as it is or read by an expression. In a dataset
+// without records both print blank.
+TEST(ExecuteScans, AfterTheScanAFieldPrintsTheLastRecordPrintedOrInAnExpression) {
   VUdORO report;
   auto ds = Customers({{u"Alice", 10}, {u"Bob", 20}});
   auto none = Customers({});
@@ -143,7 +143,7 @@ TEST(ExecuteScans, AfterTheScanAFieldIsEmptyPrintedOrInAnExpression) {
       "\\\\SCAN(Customers)\\\\\\\\Customers.Name\\\\;\\\\ENDSCAN\\\\ "
       "[\\\\Customers.Name\\\\|\\\\UPPER(Customers.Name)\\\\|"
       "\\\\Customers.Amount * 2\\\\|\\\\TRIM(Customers.Name)\\\\]";
-  EXPECT_EQ(Body(report, body, {ds.get()}), "Alice;Bob; [ ||0|]");
+  EXPECT_EQ(Body(report, body, {ds.get()}), "Alice;Bob; [Bob|BOB|40|Bob]");
   EXPECT_EQ(Body(report, body, {none.get()}), " ; [ ||0|]");
 }
 

@@ -22,13 +22,6 @@ struct TTemporariesGuard {
   ~TTemporariesGuard() { Evaluator.FreeTemporaries(); }
 };
 
-// A field's name and type with no value: it reads as "", 0, False or 0.0.
-class TQvNullField final : public TField {
- public:
-  explicit TQvNullField(const TField& Field) : TField(Field.FieldName(), Field.DataType()) {}
-  bool IsNull() const override { return true; }
-};
-
 bool IsIifBranchMarker(int32_t id) {
   return id == fnSYS_IIF_TRUE || id == fnSYS_IIF_FALSE;
 }
@@ -46,8 +39,7 @@ TQvUDFArg TQvExecutor::ReadOperand(int32_t Id, bool Prepare, const std::u16strin
     if (dataSet == nullptr)
       throw EIllegalFunctionUse(u"Illegal function use: " + Expr + u" - dataset field " +
                                 std::u16string(FRowView.Field) + u" not found");
-    TField& field = dataSet->Fields(FRowView.NField);
-    return TQvFieldArg{dataSet->Eof() ? NullFieldFor(field) : &field, dataSet};
+    return TQvFieldArg{&dataSet->Fields(FRowView.NField), dataSet};
   }
   FCm.ReadRowContent(FRowView);
   if (Id == cmVariable) return FEvaluator.NewNamedVariable(FRowView.Field);
@@ -58,13 +50,6 @@ TQvUDFArg TQvExecutor::ReadOperand(int32_t Id, bool Prepare, const std::u16strin
   var->SetAsString(FRowView.Field);
   var->SetDataType(qvdtString);
   return var;
-}
-
-TField* TQvExecutor::NullFieldFor(TField& Field) {
-  for (const auto& [field, null] : FNullFields)
-    if (field == &Field) return null.get();
-  FNullFields.emplace_back(&Field, std::make_unique<TQvNullField>(Field));
-  return FNullFields.back().second.get();
 }
 
 void TQvExecutor::TakeArguments(int32_t ArgCount) {

@@ -291,7 +291,10 @@ void TQvExecutor::PrintField() {
     WriteOut(FSettings.Options().Contains(qoClearMissedFields) ? row.sout : row.stestf);
     return;
   }
-  if (dataSet->Eof()) {
+  // A dataset without records prints its fields blank. One that stands at
+  // its end after its scan (or LAST) is on its last record: the field prints
+  // that record, as an expression reading it does.
+  if (dataSet->Eof() && dataSet->RecordCount() == 0) {
     WriteOut(u" ");
     WriteOut(row.sout);
     return;

@@ -90,10 +90,6 @@ class TQvExecutor {
   // The argument object of the operand record whose header was just read;
   // preparing, the placeholder a passed-over branch leaves.
   TQvUDFArg ReadOperand(int32_t Id, bool Prepare, const std::u16string& Expr);
-  // A field of a dataset past its last record (after its scan, or an empty
-  // one) reads as a null of its type, as the field printed there prints
-  // empty: one stand-in per field, made when first needed.
-  TField* NullFieldFor(TField& Field);
   // Runs the rest of the block whose start was just read; the value of its
   // outermost call, and that call's id in `LastId`.
   TQvUDFArg RunBlock(const std::u16string& Expr, int32_t& LastId);
@@ -209,7 +205,6 @@ class TQvExecutor {
     int32_t RecordStart;
   };
   std::deque<TReadExprStart> FExprStarts;
-  std::vector<std::pair<const TField*, std::unique_ptr<TField>>> FNullFields;
   std::vector<int32_t> FExprStartAt;
   // The cmExprStart whose header was just read, from FExprStarts when it was
   // read before in this run.
