@@ -1,7 +1,8 @@
 // Messages for expressions that cannot be read because of what was typed
-// around them rather than in them: a backslash typed in running text ("5\
-// each") opens a keyword that runs to the next backslash; a decimal comma
-// ("1,19", as German and French write numbers) reads as two arguments.
+// around them rather than in them: a backslash typed in running text
+// ("Costs 5\ each") opens a keyword that runs to the next backslash; a
+// decimal comma ("1,19", as German and French write numbers) reads as two
+// arguments.
 #include "engine/template/compile_pass.h"
 #include "engine/template/template_position.h"
 #include "engine/template/template_reader.h"
