@@ -11,7 +11,9 @@
 
 #include "platform/codepage.h"
 #include "platform/stream.h"
+#include "platform/ustring.h"
 #include "support/rtf_balance.h"
+#include "support/test_support.h"
 
 namespace rtfreport {
 namespace {
@@ -123,6 +125,48 @@ TEST(GroupGuard, PositionsAndSeeksReachTheOutput) {
   EXPECT_EQ(out.Bytes(), "{\\rtf1 a\r\r\r\r\rb}");
   EXPECT_TRUE(guard.Closed());
   EXPECT_FALSE(guard.Trailing());
+}
+
+// Into a file, the guard writes into the file's own buffer where it can:
+// a report of some megabytes, written in small pieces with reads, position
+// checks and a step back to overwrite, comes out byte for byte, and a stray
+// brace deep inside it is found.
+TEST(GroupGuard, AFileGetsEveryByteWhereTheWriterPutIt) {
+  test::ScratchDir dir;
+  const std::u16string name = FromUtf8((dir / "out.rtf").string());
+  for (const bool stray : {false, true}) {
+    std::string expected = "{\\rtf1 ";
+    TCodePage page(1252);
+    {
+      TFileStream file(name, TFileMode::fmCreate);
+      TQvGroupGuard guard(file, page);
+      guard.WriteBytes(expected);
+      std::mt19937 random(7);
+      for (int row = 0; row < 40000; ++row) {
+        const std::string piece = "\\pard\\intbl {\\b row " + std::to_string(row) + "}\\cell " +
+                                  std::string(random() % 90, 'x') + "\\row\n";
+        guard.WriteBytes(piece);
+        expected += piece;
+        if (row % 997 == 0) {
+          ASSERT_EQ(guard.Position(), static_cast<int64_t>(expected.size()));
+          guard.Sync();
+        }
+        if (stray && row == 30000) {
+          guard.WriteBytes("}");
+          expected += "}";
+        }
+      }
+      // The last "\n" becomes a space, as the fragment merge blanks a mark.
+      guard.SetPosition(static_cast<int64_t>(expected.size()) - 1);
+      guard.WriteBytes(" }");
+      expected.back() = ' ';
+      expected += "}";
+      guard.Flush();
+      EXPECT_EQ(guard.Trailing(), stray);
+      EXPECT_EQ(guard.Closed(), true);
+    }
+    EXPECT_EQ(test::ReadFile(dir / "out.rtf"), expected);
+  }
 }
 
 }  // namespace

@@ -20,6 +20,8 @@ constexpr int64_t kGuardBlock = 1 << 16;
 // that a shorter stretch at its end is read the same way.
 constexpr int64_t kChunk = 64;
 constexpr int64_t kPadding = kChunk + 16;
+// Taken at a time from the output's open buffer.
+constexpr int64_t kSlice = 1 << 15;
 
 #if defined(__SSE2__)
 // The bytes of 64 (readable to p + 67) that stop the fast reading: a
@@ -100,9 +102,7 @@ TQvGroupGuard::TQvGroupGuard(TStream& Inner, const TCodePage& Page)
   if (Page.IsDoubleByte())
     for (int b = 0x80; b < 256; ++b)
       if (Page.IsLeadByte(static_cast<uint8_t>(b))) FClass[b] = kLead;
-  FPutPtr = FBuffer.get();
-  FPutEnd = FPutPtr + kGuardBlock;
-  FScanned = FPutPtr;
+  TakeRoom();
 }
 
 TQvGroupGuard::~TQvGroupGuard() = default;
@@ -112,12 +112,32 @@ void TQvGroupGuard::ScanPending() {
   FScanned = FPutPtr;
 }
 
-void TQvGroupGuard::ForwardPending() {
-  Sync();
-  const int64_t count = FPutPtr - FBuffer.get();
-  if (count > 0) FInner.WriteBuffer(FBuffer.get(), count);
-  FPutPtr = FBuffer.get();
+// Writing goes straight into the output's own open buffer when it has
+// one (a file's) with room for a slice, so the bytes are not copied once
+// more; otherwise into the guard's buffer.
+void TQvGroupGuard::TakeRoom() {
+  char* room = FInner.PutRoom(kSlice + kPadding);
+  FInPlace = room != nullptr;
+  FRoomStart = FInPlace ? room : FBuffer.get();
+  FPutPtr = FRoomStart;
+  FPutEnd = FRoomStart + (FInPlace ? kSlice : kGuardBlock);
   FScanned = FPutPtr;
+}
+
+void TQvGroupGuard::HandOver() {
+  Sync();
+  if (FInPlace) {
+    FInner.PutEnd(FPutPtr);
+  } else if (FPutPtr > FRoomStart) {
+    FInner.WriteBuffer(FRoomStart, FPutPtr - FRoomStart);
+  }
+  FPutPtr = FRoomStart;
+  FScanned = FPutPtr;
+}
+
+void TQvGroupGuard::ForwardPending() {
+  HandOver();
+  TakeRoom();
 }
 
 void TQvGroupGuard::Flush() {
@@ -271,41 +291,50 @@ void TQvGroupGuard::ScanBytes(const char* p, const char* end) {
 }
 
 int64_t TQvGroupGuard::Read(void* buffer, int64_t count) {
-  ForwardPending();
-  return FInner.Read(buffer, count);
+  HandOver();
+  const int64_t n = FInner.Read(buffer, count);
+  TakeRoom();
+  return n;
 }
 
-// The buffer is full, or the piece is larger than it.
+// The room is full, or the piece is larger than it.
 int64_t TQvGroupGuard::Write(const void* buffer, int64_t count) {
   ForwardPending();
   if (count <= 0) return 0;
-  if (count < kGuardBlock) {
+  if (count <= FPutEnd - FPutPtr) {
     std::memcpy(FPutPtr, buffer, static_cast<size_t>(count));
     FPutPtr += count;
     return count;
   }
   const char* p = static_cast<const char*>(buffer);
   Scan(p, p + count, false);
+  HandOver();
   FInner.WriteBuffer(p, count);
+  TakeRoom();
   return count;
 }
 
 int64_t TQvGroupGuard::Seek(int64_t offset, TSeekOrigin origin) {
-  // Asking where the output stands is common (and needs no flush).
+  // Asking where the output stands is common (and needs no hand-over).
   if (offset == 0 && origin == TSeekOrigin::soCurrent)
-    return FInner.Position() + (FPutPtr - FBuffer.get());
-  ForwardPending();
-  return FInner.Seek(offset, origin);
+    return FInner.Position() + (FPutPtr - FRoomStart);
+  HandOver();
+  const int64_t at = FInner.Seek(offset, origin);
+  TakeRoom();
+  return at;
 }
 
 int64_t TQvGroupGuard::Size() {
-  ForwardPending();
-  return FInner.Size();
+  HandOver();
+  const int64_t size = FInner.Size();
+  TakeRoom();
+  return size;
 }
 
 void TQvGroupGuard::SetSize(int64_t size) {
-  ForwardPending();
+  HandOver();
   FInner.SetSize(size);
+  TakeRoom();
 }
 
 }  // namespace rtfreport

@@ -4,9 +4,10 @@
 // "}" too many closes the document in the middle, LibreOffice shows what
 // came before and drops the rest) must fail instead of replacing anything.
 //
-// The guard sits between the writers and the output stream and keeps the
-// bytes in a buffer of its own, so the writers keep their fast path; the
-// buffered bytes are read when Sync is called (the execution pass does at
+// The guard sits between the writers and the output stream and lets them
+// write straight into the output's open buffer (a file's), or into a
+// buffer of its own, so the writers keep their fast path; the bytes are
+// read when Sync is called (the execution pass does at
 // every block command, to tell in which block the document closed) and
 // before they go on to the output. Reading follows RTF: "\{", "\}" and
 // "\\" are text, the bytes after \binN are data, and in a double-byte code
@@ -77,6 +78,9 @@ class TQvGroupGuard final : public TStream {
   };
 
   void ScanPending();
+  void TakeRoom();
+  // Reads what is pending and hands it to the inner stream.
+  void HandOver();
   // `Padded`: the 80 bytes past `end` may be read (and are not looked at).
   void Scan(const char* p, const char* end, bool Padded);
   bool ScanPlainChunk(const char* p, int n);
@@ -86,7 +90,11 @@ class TQvGroupGuard final : public TStream {
   TStream& FInner;
   const TCodePage& FPage;
   std::unique_ptr<char[]> FBuffer;
-  char* FScanned = nullptr;  // bytes from FBuffer to here were read
+  // Where the bytes are put: the inner stream's open buffer (FInPlace), or
+  // FBuffer; from FRoomStart to FScanned they were read.
+  char* FRoomStart = nullptr;
+  bool FInPlace = false;
+  char* FScanned = nullptr;
   // By byte: 0 plain text, 1 "\", 2 "{", 3 "}", 4 a lead byte.
   std::array<uint8_t, 256> FClass{};
   TState FState = sText;
