@@ -287,6 +287,79 @@ TEST_F(Cli, CheckAndDumpWorkWithoutData) {
   EXPECT_EQ(r.err.rfind("rtfreport: EIllegalScanUse: Scan Alias not found: C\n", 0), 0u) << r.err;
 }
 
+// Given data, --check fails where the run would fail before any record is
+// read, with the run's message: a scan over a dataset nobody gives, an
+// FDTM picture that names no variable (unquoted, it is a variable's name).
+// A template the run makes fine passes the check.
+TEST_F(Cli, CheckFailsWhereTheRunFails) {
+  WriteFile(dir / "c.csv", "Name,Born\nAnn,2001-02-03\n");
+  struct Case {
+    const char* tpl;
+    const char* error;  // the first line both print; empty: both succeed
+  } cases[] = {
+      {"{\\rtf1 \\\\SCAN(Orderz)\\\\x\\\\ENDSCAN\\\\\\par}",
+       "rtfreport: EIllegalScanUse: Scan Alias not found: Orderz"},
+      {"{\\rtf1 \\\\FDTM(C.Born, dd.mm.yyyy)\\\\\\par}",
+       "rtfreport: EIOError: Get variable: report variable not found: dd.mm.yyyy"},
+      {"{\\rtf1 \\\\SCAN(C)\\\\\\\\FDTM(C.Born, pic)\\\\\\\\ENDSCAN\\\\\\par}",
+       "rtfreport: EIOError: Get variable: report variable not found: pic"},
+      {"{\\rtf1 \\\\SCAN(C)\\\\\\\\FDTM(d, 'dd.mm.yyyy')\\\\\\\\ENDSCAN\\\\\\par}", ""},
+      // Types known before a record is read: constants, the fields given.
+      {"{\\rtf1 \\\\'Total: ' + 5\\\\\\par}",
+       "rtfreport: Exception: Operator/operand type mismatch. Operation \"+\", expression "
+       "'Total: '+5"},
+      {"{\\rtf1 \\\\SCAN(C)\\\\\\\\C.Name * 2\\\\\\\\ENDSCAN\\\\\\par}",
+       "rtfreport: Exception: Operator/operand type mismatch. Operation \"*\", expression "
+       "C.Name*2"},
+      {"{\\rtf1 \\\\SCAN(C)\\\\\\\\IF(C.Name = 1 + 2)\\\\x\\\\ENDIF\\\\\\\\ENDSCAN\\\\\\par}",
+       "rtfreport: Exception: Operator/operand type mismatch. Operation \"=\", expression "
+       "IF(C.Name=1+2)"},
+      {"{\\rtf1 \\\\SCAN(C)\\\\\\\\UPPER(5)\\\\\\\\ENDSCAN\\\\\\par}",
+       "rtfreport: Exception: Operand of string type expected. Function \"UPPER\", expression "
+       "UPPER(5)"},
+  };
+  for (const Case& c : cases) {
+    WriteFile(tpl, c.tpl);
+    const std::string data = "C=" + (dir / "c.csv").string();
+    const Result run = RunTool({"-v", "d:date=2024-03-01", "-d", data, "-o", out, tpl});
+    const Result check = RunTool({"--check", "-v", "d:date=2024-03-01", "-d", data, tpl});
+    const std::string first = run.err.substr(0, run.err.find('\n'));
+    EXPECT_EQ(first, c.error) << c.tpl;
+    EXPECT_EQ(check.err.substr(0, check.err.find('\n')), first) << c.tpl;
+    EXPECT_EQ(check.status, run.status) << c.tpl;
+    EXPECT_EQ(run.status, *c.error ? 1 : 0) << c.tpl;
+  }
+}
+
+// Expressions that fail because of what surrounds them say so: a backslash
+// typed in running text, a decimal comma. An expression typed wrong keeps
+// its own message.
+TEST_F(Cli, MessagesForAStrayBackslashAndADecimalComma) {
+  WriteFile(dir / "o.csv", "Id,Freight\n1,2.5\n");
+  struct Case {
+    const char* body;
+    const char* error;
+  } cases[] = {
+      {"Intro\\par Costs 5\\\\ each; \\\\O.Id\\\\",
+       "rtfreport: EIllegalFunctionUse: The backslash before \" each; \" in paragraph 2 opens a "
+       "keyword, and \"each;\" is no expression; to print a backslash, type \\\"\\\"\\ (Cannot "
+       "process an expression: each; error after each)\nparagraph 2: Costs 5\\ each; \\O.Id\\\n"},
+      {"\\\\O.Freight * 1,19\\\\",
+       "rtfreport: EIllegalFunctionUse: Cannot process an expression: O.Freight*1,19 error after "
+       "O:Freight1 - the decimal separator in expressions is \".\": write 1.19, not 1,19\n"
+       "paragraph 1: \\O.Freight * 1,19\\\n"},
+      {"\\\\O.Freight O.Id\\\\",
+       "rtfreport: EIllegalFunctionUse: Cannot process an expression: O.FreightO.Id error after "
+       "O:FreightO\nparagraph 1: \\O.Freight O.Id\\\n"},
+  };
+  for (const Case& c : cases) {
+    WriteFile(tpl, std::string("{\\rtf1\\ansi ") + c.body + "\\par}");
+    const Result r = RunTool({"-d", "O=" + (dir / "o.csv").string(), "-o", out, tpl});
+    EXPECT_EQ(r.status, 1) << c.body;
+    EXPECT_EQ(r.err, c.error) << c.body;
+  }
+}
+
 TEST_F(Cli, CheckWarnsOfAScanThatBreaksATableRow) {
   WriteFile(tpl,
             "{\\rtf1 \\trowd\\cellx1\\cellx2\\cellx3\\pard\\intbl \\\\SCAN(C)\\\\a\\cell "

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "support/readme_command.h"
 #include "support/soffice.h"
 #include "support/test_support.h"
 
@@ -91,37 +92,6 @@ const TExample kExamples[] = {
      true},
 };
 
-// The README's command line: the indented line that runs the tool.
-std::string ReadmeCommand(const std::string& folder) {
-  const fs::path readme = fs::path(RTFREPORT_SOURCE_DIR) / "examples" / folder / "README.md";
-  const std::string text = test::ReadFile(readme);
-  size_t at = 0;
-  while (at < text.size()) {
-    const size_t end = std::min(text.find('\n', at), text.size());
-    const std::string line = text.substr(at, end - at);
-    if (line.starts_with("    ") && line.find("rtfreport ") != std::string::npos)
-      return line.substr(4);
-    at = end + 1;
-  }
-  ADD_FAILURE() << readme << " shows no command line";
-  return {};
-}
-
-// `command` with `from` replaced by `to` everywhere.
-std::string ReplaceAll(std::string command, const std::string& from, const std::string& to) {
-  for (size_t at = command.find(from); at != std::string::npos;
-       at = command.find(from, at + to.size()))
-    command.replace(at, from.size(), to);
-  return command;
-}
-
-std::string RunCommand(const std::string& command, const fs::path& log) {
-  const int status = std::system(("cd " + test::Quote(RTFREPORT_SOURCE_DIR) + " && (" + command +
-                                  ") >" + test::Quote(log.string()) + " 2>&1")
-                                     .c_str());
-  return status == 0 ? std::string() : command + "\n" + test::ReadFile(log);
-}
-
 // The page count pdfinfo gives, or -1.
 int Pages(const std::string& info) {
   const size_t at = info.find("Pages:");
@@ -152,13 +122,10 @@ TEST(Examples, EachReadmeCommandMakesAReportLibreOfficeReads) {
       std::printf("examples_test: ../shared is absent: examples/%s not made\n", e.Folder.c_str());
       continue;
     }
-    std::string command = ReadmeCommand(e.Folder);
+    std::string command = test::ReadmeCommand(e.Folder);
     ASSERT_TRUE(command.find("./build/cli/rtfreport ") != std::string::npos) << command;
-    command = ReplaceAll(command, "./build/cli/rtfreport ", test::Quote(cli) + " ");
-    command = ReplaceAll(command, "mkdir -p out ", "mkdir -p " + test::Quote(out.string()) + " ");
-    command = ReplaceAll(command, "out/", out.string() + "/");
-    command = ReplaceAll(command, "../shared/", test::SharedDir().string() + "/");
-    const std::string failure = RunCommand(command, dir / "command.log");
+    command = test::LocalCommand(command, cli, out);
+    const std::string failure = test::RunCommand(command, dir / "command.log");
     ASSERT_EQ(failure, "") << "examples/" << e.Folder << ": the README's command failed";
     ASSERT_TRUE(fs::exists(out / e.Report)) << e.Folder << ": no " << e.Report;
     made.push_back(&e);

@@ -132,6 +132,39 @@ TEST(ExecuteScans, EmptyDataSetWithAndWithoutNoEof) {
   EXPECT_EQ(eofs, 1);
 }
 
+// After its scan a dataset stands on its last record: a field prints that
+// record whether printed as it is or read by an expression. In a dataset
+// without records both print blank.
+TEST(ExecuteScans, AfterTheScanAFieldPrintsTheLastRecordPrintedOrInAnExpression) {
+  VUdORO report;
+  auto ds = Customers({{u"Alice", 10}, {u"Bob", 20}});
+  auto none = Customers({});
+  const std::string body =
+      "\\\\SCAN(Customers)\\\\\\\\Customers.Name\\\\;\\\\ENDSCAN\\\\ "
+      "[\\\\Customers.Name\\\\|\\\\UPPER(Customers.Name)\\\\|"
+      "\\\\Customers.Amount * 2\\\\|\\\\TRIM(Customers.Name)\\\\]";
+  EXPECT_EQ(Body(report, body, {ds.get()}), "Alice;Bob; [Bob|BOB|40|Bob]");
+  EXPECT_EQ(Body(report, body, {none.get()}), " ; [ ||0|]");
+}
+
+// A picture whose path is empty prints nothing; one that does not load
+// is named.
+TEST(ExecuteValues, AnEmptyPicturePathPrintsNothing) {
+  struct Case {
+    const char16_t* path;
+    const char* printed;
+  } cases[] = {
+      {u"", "[]"},
+      {u"  ", "[]"},
+      {u"/nonexistent/x.png", "[#Can't load file /nonexistent/x.png]"},
+  };
+  for (const Case& c : cases) {
+    VUdORO report;
+    report.CreateVar(u"p", c.path);
+    EXPECT_EQ(Body(report, "[\\\\FIMG(p)\\\\]"), c.printed) << ToUtf8(c.path);
+  }
+}
+
 TEST(ExecuteScans, EventsAndSelectedRows) {
   VUdORO report;
   auto ds = Customers({{u"A", 1}, {u"B", 2}, {u"C", 3}});

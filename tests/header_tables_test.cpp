@@ -206,8 +206,6 @@ TEST(HeaderRun, EdgeCasesOfTheTables) {
        "{\\rtf1{\\fonttbl{\\f0\\fswiss\\fcharset0 Helvetica;}{\\f1\\fnil Menlo;}}B}"},
       // Only the automatic colour: an empty table.
       {"{\\rtf1{\\colortbl;}B}", "{\\rtf1{\\colortbl}B}"},
-      // The template ends inside the font table: what was read is kept.
-      {"{\\rtf1{\\fonttbl{\\f0\\fcharset0 A;}{\\f1 B", "{\\rtf1{\\fonttbl{\\f0\\fcharset0 A;}}"},
       // A second table of a kind stays text.
       {"{\\rtf1{\\fonttbl{\\f0\\fcharset0 A;}}{\\colortbl;\\red1\\green1\\blue1 ;}"
        "{\\upr{\\fonttbl{\\f0\\fcharset0 B;}}{\\colortbl;\\red2 ;}}{\\info{\\title x}}{\\info y}X}",
@@ -233,6 +231,11 @@ TEST(HeaderRun, EdgeCasesOfTheTables) {
     HeaderProbe r;
     EXPECT_EQ(r.Run(c.tpl), c.out) << c.tpl;
   }
+  // The template ends inside the font table: the table reads, but the
+  // report would not be one document, and is not written.
+  HeaderProbe r;
+  EXPECT_THROW_MSG(r.Run("{\\rtf1{\\fonttbl{\\f0\\fcharset0 A;}{\\f1 B"), EBadRtfFormat,
+                   "Unbalanced report: the template leaves 3 groups open at its end");
 }
 
 TEST(HeaderRun, TableFailures) {

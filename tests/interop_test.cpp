@@ -20,6 +20,7 @@
 #include "platform/stream.h"
 #include "platform/ustring.h"
 #include "support/picture_samples.h"
+#include "support/readme_command.h"
 #include "support/soffice.h"
 #include "support/test_support.h"
 
@@ -520,6 +521,55 @@ TEST(Interop, EachRecordsPageCarriesItsOwnHeaderAndFooter) {
     EXPECT_EQ(Squeeze(test::ReadFile(txt)),
               Squeeze("Order " + std::to_string(id) + " for " + customer + " Shipped to " +
                       customer + " Footer of " + std::to_string(id) + " "));
+  }
+}
+
+}  // namespace
+}  // namespace rtfreport
+
+namespace rtfreport {
+namespace {
+
+// A second reader: AbiWord reads each example's report (made as its README
+// says) with the same text as LibreOffice, white space folded.
+TEST(Interop, AbiWordReadsTheExamplesAsLibreOfficeDoes) {
+  if (!OnPath("abiword"))
+    GTEST_SKIP() << "abiword is not installed (./dev.sh test installs it): not checked";
+  if (!OnPath("soffice"))
+    GTEST_SKIP() << "soffice (LibreOffice) is not installed: interop not checked";
+  const char* cli = std::getenv("RTFREPORT_CLI");
+  ASSERT_NE(cli, nullptr) << "RTFREPORT_CLI names no tool (ctest sets it)";
+  ASSERT_TRUE(OnPath("sqlite3")) << "sqlite3 is missing (the invoice example needs it)";
+  test::ScratchDir dir;
+  const fs::path out = dir / "out";
+  const std::vector<std::string> examples = {"catalogue", "invoice", "letter", "notes"};
+  std::string files;
+  for (const std::string& e : examples) {
+    const std::string command = test::LocalCommand(test::ReadmeCommand(e), cli, out);
+    ASSERT_EQ(test::RunCommand(command, dir / "command.log"), "") << e;
+    files += " " + Quote((out / (e + ".doc")).string());
+  }
+  std::string log;
+  ASSERT_TRUE(test::Convert(dir, files, "txt:Text (encoded):UTF8", dir / "lo", log)) << log;
+  for (const std::string& e : examples) {
+    const fs::path abi = dir / (e + ".abiword.txt");
+    ASSERT_EQ(std::system(("abiword --to=txt -o " + Quote(abi.string()) + " " +
+                           Quote((out / (e + ".doc")).string()) + " 2>/dev/null")
+                              .c_str()),
+              0)
+        << e;
+    // Without a byte-order mark, white space folded and trimmed.
+    const auto text = [](std::string raw) {
+      if (raw.starts_with("\xEF\xBB\xBF")) raw.erase(0, 3);
+      std::string t = Squeeze(raw);
+      while (!t.empty() && t.back() == ' ') t.pop_back();
+      if (!t.empty() && t.front() == ' ') t.erase(0, 1);
+      return t;
+    };
+    const std::string lo = text(test::ReadFile(dir / "lo" / (e + ".txt")));
+    const std::string ab = text(test::ReadFile(abi));
+    EXPECT_FALSE(lo.empty()) << e;
+    EXPECT_EQ(ab, lo) << e << ": AbiWord and LibreOffice read different text";
   }
 }
 

@@ -124,10 +124,14 @@ TEST(Limits, DeepFragmentsAndBinaryCountsPastTheEnd) {
     }
   }
   // In the template's own header group, a count past the end takes the
-  // rest of the template with it, and nothing else happens.
-  for (const std::string& templ : pastEnd) {
-    SCOPED_TRACE(templ);
-    EXPECT_NO_THROW(Report(report, templ));
+  // rest of the template with it: the groups it opened never close, and
+  // the run says so instead of writing half a document.
+  const char* open[] = {"2 groups", "2 groups", "1 group"};
+  for (size_t i = 0; i < std::size(pastEnd); ++i) {
+    SCOPED_TRACE(pastEnd[i]);
+    EXPECT_THROW_MSG(
+        Report(report, pastEnd[i]), EBadRtfFormat,
+        std::string("Unbalanced report: the template leaves ") + open[i] + " open at its end");
   }
 }
 

@@ -102,9 +102,17 @@ TEST(Run, TemplateTextIsCopiedByteForByteFromFileAndBuffer) {
   EXPECT_EQ(report.LastErrMsg(), u"No errors.");
   EXPECT_EQ(ReadFile(dir / "out.doc"), kTemplate);
 
-  report.SetTemplateBuffer(kTemplate + "x");
+  // White space after the document's end is copied too.
+  report.SetTemplateBuffer(kTemplate + "\r\n");
   report.Execute({});
-  EXPECT_EQ(ReadFile(dir / "out.doc"), kTemplate + "x");
+  EXPECT_EQ(ReadFile(dir / "out.doc"), kTemplate + "\r\n");
+  // Text after it would make the report more than one document: the run
+  // fails and the report stays as it was.
+  report.SetTemplateBuffer(kTemplate + "x");
+  EXPECT_THROW_MSG(report.Execute({}), EBadRtfFormat,
+                   "Unbalanced report: the template's own top group closes in paragraph 2, "
+                   "before the template ends");
+  EXPECT_EQ(ReadFile(dir / "out.doc"), kTemplate + "\r\n");
 }
 
 TEST(Run, OutcomeIsKeptAndResetByEveryRun) {
@@ -268,10 +276,10 @@ TEST(Run, AFailedRunKeepsThePreviousReport) {
   const fs::path link = dir / "link.doc";
   fs::create_symlink(out, link);
   report.SetOutFile(FromUtf8(link.string()));
-  report.SetTemplateBuffer(kTemplate + "x");
+  report.SetTemplateBuffer(kTemplate + "\r\n");
   report.Execute(list);
   EXPECT_TRUE(fs::is_symlink(link));
-  EXPECT_EQ(ReadFile(out), kTemplate + "x");
+  EXPECT_EQ(ReadFile(out), kTemplate + "\r\n");
   EXPECT_EQ(entries(), 2);
 }
 

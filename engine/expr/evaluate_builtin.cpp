@@ -118,6 +118,51 @@ bool ComparisonHolds(int32_t id, int order) {
 
 }  // namespace
 
+bool IsOperatorCall(int32_t Id) {
+  return FindOperator(Id) != nullptr;
+}
+
+// The checks EvaluateOperator makes before it reads a value, in its order.
+TQvDataType OperatorResultType(int32_t Id, std::span<const TQvDataType> Types,
+                               const std::u16string& E) {
+  if (IsUnaryOperator(Id)) {
+    const TQvDataType type = Types.empty() ? qvdtUnknown : Types[0];
+    if (type == qvdtUnknown) TypeUnknown(Id, E);
+    if (type != (Id == fnSYS_NOT ? qvdtBoolean : qvdtNumber)) TypeMismatch(Id, E);
+    return type;
+  }
+  if (Types.size() < 2) TypeUnknown(Id, E);
+  const TQvDataType tr = Types[0], tl = Types[1];
+  if (IsComparison(Id)) {
+    if (tl != tr) TypeMismatch(Id, E);
+    if (tl == qvdtUnknown) TypeUnknown(Id, E);
+    return qvdtBoolean;
+  }
+  if (tl == qvdtUnknown || tr == qvdtUnknown) TypeUnknown(Id, E);
+  if (!AcceptedPair(Id, tl, tr)) TypeMismatch(Id, E);
+  switch (Id) {
+    case fnSYS_AND:
+    case fnSYS_OR:
+      return qvdtBoolean;
+    case fnSYS_ADD:
+    case fnSYS_SUB:
+      if (tl == qvdtString) return qvdtString;
+      return tl == qvdtNumber && tr == qvdtNumber ? qvdtNumber : qvdtDateTime;
+    default:
+      return qvdtNumber;
+  }
+}
+
+void CheckArgumentTypes(int32_t Id, std::span<const TQvDataType> Types, const std::u16string& E) {
+  const TQvFunctionArgChecks* checks = FunctionArgChecks(Id);
+  if (checks == nullptr) return;
+  for (size_t i = 0; i < 3 && i < Types.size(); ++i) {
+    const TQvArgCheck& check = checks->Args[i];
+    if (check.Type == qvdtUnknown) break;
+    if (Types[i] != check.Type) throw Exception(check.Expected + E);
+  }
+}
+
 void TQvExprEvaluator::EvaluateBuiltIn(int32_t Id, std::span<const TQvUDFArg> Args,
                                        const std::u16string& ExprText, TQvReportVariable* Result) {
   // A value-yielding function called without a holder still runs its checks

@@ -30,6 +30,18 @@ namespace rtfreport {
 class TQvReportSettings;
 class TQvReportVariable;
 
+// Type checks on types alone, for checking a template without running it.
+// Whether `Id` is an operator's function (SYS_ADD, SYS_LT, ...).
+bool IsOperatorCall(int32_t Id);
+// The operator `Id` over operands of `Types` (as its call lists them, the
+// right one first): raises what evaluating it would raise for those types,
+// else gives the type of its result.
+TQvDataType OperatorResultType(int32_t Id, std::span<const TQvDataType> Types,
+                               const std::u16string& E);
+// A built-in function's checks of its first arguments' types, where the
+// evaluation makes them (every type in `Types` known): raises what it would.
+void CheckArgumentTypes(int32_t Id, std::span<const TQvDataType> Types, const std::u16string& E);
+
 class TQvExprEvaluator {
  public:
   // Over the report's variables, functions and the datasets of its run in

@@ -29,6 +29,11 @@ constexpr int64_t kMinPictureBlob = 21;
 // run goes on. Errors of OnImageFormat are not the file's and pass on.
 void WriteImageFile(TQvReportSettings& Report, TStream& Out, std::u16string_view FileName,
                     const TQvFieldFormat& Format, std::u16string_view Trailing) {
+  // No path, no picture: a record without one prints nothing.
+  if (FileName.find_first_not_of(u" \t") == std::u16string_view::npos) {
+    WriteTrailing(Report, Out, Trailing);
+    return;
+  }
   TPicture picture;
   TQvRecordedPicture recorded;
   try {

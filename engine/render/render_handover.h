@@ -18,9 +18,9 @@ class TStream;
 class TQvReportSettings;
 
 // FIMG on a value given as text: `FileName` names a picture file. Writes the
-// picture (Format.ImgFmt goes to OnImageFormat), then `Trailing`. A file
-// that cannot be loaded is replaced by the escaped text "#Can't load file "
-// + FileName.
+// picture (Format.ImgFmt goes to OnImageFormat), then `Trailing`. An empty
+// (or blank) name writes only `Trailing`. A file that cannot be loaded is
+// replaced by the escaped text "#Can't load file " + FileName.
 void WriteImageFile(TQvReportSettings& Report, TStream& Out, std::u16string_view FileName,
                     const TQvFieldFormat& Format, std::u16string_view Trailing);
 

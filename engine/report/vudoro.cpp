@@ -194,6 +194,7 @@ void VUdORO::Run() {
       if (report) {
         OpenOutput();
         ExecutePass();
+        EndGuard(true);
         AssembleFinalOutput();
         CommitReplacement();
       } else {
@@ -266,8 +267,10 @@ void VUdORO::CompilePass() {
   FReader->SetTemplateCharset(FTemplateCharset);
   FCompiler = std::make_unique<TQvCompiler>(*this, FCm, *FScs, FReader.get());
   // Without data, a scan runs over a placeholder: the template is compiled
-  // all the same.
-  FCompiler->SetPlaceholderDataSets(FRunMode != TRunMode::rmReport);
+  // all the same. A check given data fails where the run would, at a scan
+  // over a dataset nobody gives.
+  FCompiler->SetPlaceholderDataSets(FRunMode == TRunMode::rmDump ||
+                                    (FRunMode == TRunMode::rmCheck && FDFiles.empty()));
   FCm.WriteStart(FReader->Position());
   FCompiler->CompilePass();
   FCm.WriteEnd(FReader->Position());
@@ -293,6 +296,17 @@ void VUdORO::OpenOutput() {
     OpenTempOutput();
     UseTempOutput();
   }
+  FGuarded = FOutf;
+  FGuard = std::make_unique<TQvGroupGuard>(*FOutf, CodePage());
+  FOutf = FGuard.get();
+}
+
+void VUdORO::EndGuard(bool Written) {
+  if (!FGuard) return;
+  if (Written) FGuard->Flush();
+  if (FOutf == FGuard.get()) FOutf = FGuarded;
+  FGuard.reset();
+  FGuarded = nullptr;
 }
 
 void VUdORO::ExecutePass() {
@@ -300,6 +314,7 @@ void VUdORO::ExecutePass() {
       std::make_unique<TQvExecutor>(*this, FCm, TemplateBytes(), *FScs, FManageResult, *FOutf,
                                     TQvScanEvents{FOnScanBefore, FOnScanRecord, FOnScanEof});
   FExecutor->SetOnInsertionPoint([this](int32_t id) { AddOutTab(id); });
+  FExecutor->SetGroupGuard(FGuard.get());
   FExecutor->ExecutePass();
 }
 
@@ -327,7 +342,7 @@ void VUdORO::FinishCompileOnly() {
   const std::vector<TQvMissingName> headers =
       FieldsOfPagingScansInHeaders(FCm, TemplateBytes(), *FScs, *this);
   found.insert(found.end(), headers.begin(), headers.end());
-  FMissing = CollectMissingNames(FCm, *this, found);
+  FMissing = CollectMissingNames(FCm, *this, found, FCheckFailedAt);
 }
 
 // One keyword compiled on its own and run as a report runs it; what it
@@ -367,9 +382,10 @@ void VUdORO::RecordErrorPosition() {
   FLastErrPosition = 0;
   FLastErrContext.clear();
   FLastErrOpenBlock.clear();
-  const int32_t at = FExecutor   ? FExecutor->KeywordPosition()
-                     : FCompiler ? FCompiler->KeywordPosition()
-                                 : -1;
+  const int32_t at = FExecutor            ? FExecutor->KeywordPosition()
+                     : FCheckFailedAt > 0 ? FCheckFailedAt
+                     : FCompiler          ? FCompiler->KeywordPosition()
+                                          : -1;
   if (at < 1 || at > static_cast<int32_t>(FPFile.size())) return;
   FLastErrPosition = at;
   FLastErrContext = DescribeTemplatePosition(FPFile, at, CodePage());
@@ -381,12 +397,14 @@ void VUdORO::RecordErrorPosition() {
 
 void VUdORO::CleanUpRun() {
   FValuesInUnicode = false;
+  FCheckFailedAt = 0;
   FExecutor.reset();
   FCompiler.reset();
   FReader.reset();
   // A kept compiled template keeps its blocks and its command stream.
   if (FKept && FScs && !FKept->Scans) FKept->Scans = std::move(FScs);
   FScs.reset();
+  EndGuard(false);
   CloseTempOutput();
   CloseFinalOutput();
   DiscardReplacement();

@@ -13,6 +13,7 @@
 
 #include "engine/core/image_format.h"
 #include "engine/expr/expr_argument.h"
+#include "engine/render/group_guard.h"
 #include "engine/report/qvbasertfreport.h"
 #include "engine/template/missing_name.h"
 #include "engine/template/qvscans.h"
@@ -152,6 +153,9 @@ class VUdORO : public TQvBaseRTFReport {
   // The steps of Run.
   void LoadAndCheckTemplate();
   void OpenOutput();
+  // The report passes through FGuard on its way to the output while pass 2
+  // runs; ending the watch hands the output its last bytes.
+  void EndGuard(bool Written);
   void FinishCompileOnly();
   void CleanUpRun();
   // Takes the failing keyword's position while the template is still there.
@@ -181,10 +185,13 @@ class VUdORO : public TQvBaseRTFReport {
   std::unique_ptr<TQvTemplateReader> FReader;
   std::unique_ptr<TQvCompiler> FCompiler;
   std::unique_ptr<TQvExecutor> FExecutor;
+  std::unique_ptr<TQvGroupGuard> FGuard;
+  TStream* FGuarded = nullptr;  // the output FGuard writes to
   TRunMode FRunMode = TRunMode::rmReport;
   int32_t FTemplateCharset = 0;  // of the page the run's template declares
   std::string FDump;
   std::vector<TQvMissingName> FMissing;
+  int32_t FCheckFailedAt = 0;  // the keyword a failing check stopped at
   const std::u16string* FEvalText = nullptr;
   const std::function<void(const TQvUDFArg&)>* FEvalUse = nullptr;
   bool FKeepCompiled = false;

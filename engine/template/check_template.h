@@ -16,9 +16,13 @@
 namespace rtfreport {
 
 // Each name once, at its first place, in template order; `Found` joins
-// them.
+// them. What the run would raise before it reads a record, the walk raises
+// too (with the same message): a type mismatch between operands whose types
+// are known (constants, fields of the datasets given), an FDTM picture that
+// names no variable. `FailedAt` then receives where that keyword stands.
 std::vector<TQvMissingName> CollectMissingNames(TQvCommandStream& Stream,
                                                 const TQvReportSettings& Settings,
-                                                std::span<const TQvMissingName> Found);
+                                                std::span<const TQvMissingName> Found,
+                                                int32_t& FailedAt);
 
 }  // namespace rtfreport

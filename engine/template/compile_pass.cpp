@@ -44,7 +44,12 @@ void TQvCompiler::CompileKeyword(const std::u16string& Raw, const std::u16string
   switch (code) {
     case kcCall:
     case kcExpression:
-      CompileFunctionKeyword(code, text, Codes, format);
+      try {
+        CompileFunctionKeyword(code, text, Codes, format);
+      } catch (const EIllegalFunctionUse& e) {
+        ExplainUnreadableExpression(e.Message(), Raw, Keyword);
+        throw;
+      }
       break;
     case kcScan:
     case kcEndScan:

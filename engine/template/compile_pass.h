@@ -75,6 +75,11 @@ class TQvCompiler {
   int32_t Pos() const;
   void CompileKeyword(const std::u16string& Raw, const std::u16string& Keyword,
                       const std::u16string& Codes);
+  // An expression that cannot be read, where the likely cause is not the
+  // expression (expression_hints.cpp): a backslash typed in prose, a
+  // decimal comma. Raises the message that says so, or returns.
+  void ExplainUnreadableExpression(const std::u16string& Message, const std::u16string& Raw,
+                                   const std::u16string& Keyword);
   void CompileValue(int32_t Code, const std::u16string& Raw, const std::u16string& Token,
                     const std::u16string& Codes, const TQvFieldFormat& Format);
   void CompileFunctionKeyword(int32_t Code, const std::u16string& Text, const std::u16string& Codes,

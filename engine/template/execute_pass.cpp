@@ -41,6 +41,7 @@ void TQvExecutor::ExecutePass() {
   FCm.Rewind();
   RunCommands(INT32_MAX);
   if (FOnInsertionPoint) FOnInsertionPoint(0);
+  if (FGuard != nullptr) CheckGroupsAtEnd();
 }
 
 // One loop and one switch: the dispatch runs once per command, so it stays
@@ -96,14 +97,18 @@ void TQvExecutor::RunCommands(int32_t StopAt) {
         break;
       case cmScan:
       case cmScanWhile:
+        WatchGroups(false);
         StartScan();
+        WatchGroups(true);
         break;
       case cmScanEntry: {
+        WatchGroups(false);
         TQvBlockCommand cmd;
         FCm.ReadBlock(cmd);
+        FScs.SetCurrentScan(cmd.BlockNumber);
         WriteOut(cmd.KeywordCodes);
         WriteOut(cmd.TrailingCodes);
-        FScs.SetCurrentScan(cmd.BlockNumber);
+        WatchGroups(true);
         break;
       }
       case cmNextRecord: {
@@ -115,13 +120,19 @@ void TQvExecutor::RunCommands(int32_t StopAt) {
       }
       case cmScanFooter:
       case cmEndScan:
+        WatchGroups(false);
         EndRepetition();
+        WatchGroups(true);
         break;
       case cmBranch:
+        WatchGroups(false);
         StartBranch();
+        WatchGroups(true);
         break;
       case cmBranchEnd:
+        WatchGroups(false);
         EndBranch();
+        WatchGroups(true);
         break;
       default:
         FCm.SkipCommand();
@@ -292,7 +303,10 @@ void TQvExecutor::PrintField() {
     WriteOut(FSettings.Options().Contains(qoClearMissedFields) ? row.sout : row.stestf);
     return;
   }
-  if (dataSet->Eof()) {
+  // A dataset without records prints its fields blank. One that stands at
+  // its end after its scan (or LAST) is on its last record: the field prints
+  // that record, as an expression reading it does.
+  if (dataSet->Eof() && dataSet->RecordCount() == 0) {
     WriteOut(u" ");
     WriteOut(row.sout);
     return;

@@ -17,6 +17,7 @@
 #include "engine/core/report_settings.h"
 #include "engine/expr/expr_argument.h"
 #include "engine/expr/expr_evaluator.h"
+#include "engine/render/group_guard.h"
 #include "engine/render/value_writer.h"
 #include "engine/template/qvscans.h"
 
@@ -47,7 +48,13 @@ class TQvExecutor {
     FOnInsertionPoint = std::move(Fn);
   }
 
-  // Every command up to cmEnd.
+  // The guard the output is written through: read at every block command,
+  // so that a report that would not be one balanced document fails, naming
+  // the block where its top group closed. Null: nothing is watched.
+  void SetGroupGuard(TQvGroupGuard* Guard) { FGuard = Guard; }
+
+  // Every command up to cmEnd; with a guard, then checks that the document
+  // closed at its end (EBadRtfFormat otherwise).
   void ExecutePass();
   // A stream that CompileStandalone made: its one value or expression,
   // handed to `Use` while it exists (it is freed afterwards).
@@ -134,6 +141,18 @@ class TQvExecutor {
   const std::vector<TReplayRange>& SectionGroups(const TQvScanInfo& Info);
   void Replay(const TReplayRange& Range);
 
+  // --- The document's balance (watch_groups.cpp) ---
+  // Reads what was written since the last call: by a block command's
+  // handler (`BlockCommand`), or before one by the commands since.
+  void WatchGroups(bool BlockCommand) {
+    if (FGuard != nullptr && FGuard->HasUnread()) GroupsWritten(BlockCommand);
+  }
+  void GroupsWritten(bool BlockCommand);
+  void CheckGroupsAtEnd();
+  // "paragraph N" of a template position.
+  std::u16string Paragraph(int32_t Position) const;
+  [[noreturn]] void RaiseUnbalanced(const std::u16string& Message, int32_t Position);
+
   // --- Braces (brace_balance.cpp) ---
   // The block's EmptyBalance and, for scans, FullBalance, measured the first
   // time they are asked for.
@@ -166,6 +185,13 @@ class TQvExecutor {
   std::vector<std::vector<TReplayRange>> FSectionGroups;
   std::vector<bool> FSectionFound;
   std::vector<bool> FSectionBegun;
+
+  TQvGroupGuard* FGuard = nullptr;
+  // Where the document's top group closed: the block that wrote its "}"
+  // (its kind and keyword position), or, kind -1, the template position
+  // that text came before.
+  int32_t FClosedKind = -1;
+  int32_t FClosedPnt = -1;
 
   // State reused from command to command so that the common case allocates
   // nothing.

@@ -33,6 +33,7 @@ class TQvTemplateReader {
   TQvTemplateReader& operator=(const TQvTemplateReader&) = delete;
 
   // --- Where the reader stands ------------------------------------------------
+  std::string_view Template() const { return FPFile; }
   int32_t Position() const { return Fpnt; }
   bool AtTemplateEnd() const { return Flent < Fpnt; }
   // The opening delimiter of the keyword NextKeyword returned last; -1
