@@ -361,23 +361,6 @@ void VUdORO::RunEvaluation() {
   FExecutor.reset();
 }
 
-namespace {
-
-const char16_t* BlockKindName(int32_t kind) {
-  switch (kind) {
-    case qvlngScan:
-      return u"SCAN";
-    case qvlngIf:
-      return u"IF";
-    case qvlngElsIf:
-      return u"ELSIF";
-    default:
-      return u"ELSE";
-  }
-}
-
-}  // namespace
-
 void VUdORO::RecordErrorPosition() {
   FLastErrPosition = 0;
   FLastErrContext.clear();
@@ -391,7 +374,7 @@ void VUdORO::RecordErrorPosition() {
   FLastErrContext = DescribeTemplatePosition(FPFile, at, CodePage());
   if (!FExecutor && FCompiler && FCompiler->OpenBlockPosition() > 0)
     FLastErrOpenBlock =
-        std::u16string(BlockKindName(FCompiler->OpenBlockKind())) + u", " +
+        std::u16string(BlockKeyword(FCompiler->OpenBlockKind())) + u", " +
         DescribeTemplatePosition(FPFile, FCompiler->OpenBlockPosition(), CodePage());
 }
 

@@ -4,6 +4,19 @@
 
 namespace rtfreport {
 
+const char16_t* BlockKeyword(int32_t Kind) {
+  switch (Kind) {
+    case qvlngScan:
+      return u"SCAN";
+    case qvlngIf:
+      return u"IF";
+    case qvlngElsIf:
+      return u"ELSIF";
+    default:
+      return u"ELSE";
+  }
+}
+
 TQvScanInfo::TQvScanInfo(VUdORO* OwnerReport, int32_t Number, int32_t Level, TQvNewBlock Block)
     : FOwnerReport(OwnerReport),
       FScanPnt(Block.ScanPnt),

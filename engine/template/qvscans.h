@@ -22,6 +22,8 @@ inline constexpr int32_t qvlngScan = 0;
 inline constexpr int32_t qvlngIf = 4;
 inline constexpr int32_t qvlngElse = 5;
 inline constexpr int32_t qvlngElsIf = 7;
+// The keyword that opens a block of the kind, as messages name it.
+const char16_t* BlockKeyword(int32_t Kind);
 
 // The most scan and branch blocks (SCAN, IF, ELSIF and ELSE parts) one
 // template may hold: the command stream stores a block's number in 16 signed

@@ -13,19 +13,6 @@ namespace rtfreport {
 
 namespace {
 
-const char16_t* BlockName(int32_t kind) {
-  switch (kind) {
-    case qvlngScan:
-      return u"SCAN";
-    case qvlngIf:
-      return u"IF";
-    case qvlngElsIf:
-      return u"ELSIF";
-    default:
-      return u"ELSE";
-  }
-}
-
 std::u16string Groups(int64_t n) {
   return IntToStr(n) + (n == 1 ? u" group" : u" groups");
 }
@@ -71,7 +58,7 @@ void TQvExecutor::CheckGroupsAtEnd() {
     RaiseUnbalanced(u"the document ends with " + Groups(FGuard->Depth()) + u" still open", -1);
   if (FClosedKind >= 0)
     RaiseUnbalanced(u"the document's top group closes inside the " +
-                        std::u16string(BlockName(FClosedKind)) + u" block opened in " +
+                        std::u16string(BlockKeyword(FClosedKind)) + u" block opened in " +
                         Paragraph(FClosedPnt) + u", and the report goes on after it",
                     FClosedPnt);
   RaiseUnbalanced(u"the document's top group closes in the template text before " +
