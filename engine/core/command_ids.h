@@ -325,12 +325,6 @@ static_assert(command_ids_detail::KindHasSize(TQvPayloadKind::pkRowContent, 38))
 static_assert(command_ids_detail::KindHasSize(TQvPayloadKind::pkExprStart, 48));
 static_assert(command_ids_detail::KindHasSize(TQvPayloadKind::pkApply, 20));
 
-// The name of a command id ("cmScan"), or empty for any other number.
-constexpr std::string_view CommandName(int32_t id) {
-  const auto* d = FindCommandDescriptor(id);
-  return d ? d->Name : std::string_view();
-}
-
 // True for the commands whose payload is a TQvRowContent of a value: the
 // operands of expression blocks and the printed values. A switch rather
 // than a look-up: the execution pass asks for every record.

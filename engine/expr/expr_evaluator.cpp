@@ -168,8 +168,7 @@ TQvUDFArg TQvExprEvaluator::CreateResultHolder(int32_t FunctionId) {
     case udfrTQvReportVariable:
       return NewLocalVariable();
     case udfrTPicture: {
-      std::shared_ptr<TPicture> picture =
-          FPictureFactory ? FPictureFactory() : std::make_shared<TPicture>();
+      auto picture = std::make_shared<TPicture>();
       FTemporaries.push_back(picture);
       return picture.get();
     }

@@ -94,11 +94,6 @@ class TQvExprEvaluator {
   // Whether accumulators are reset now: no block is current, or the current
   // block is on its first pass. Unset: always.
   void SetFirstPassQuery(std::function<bool()> Query) { FFirstPass = std::move(Query); }
-  // Makes the empty picture a picture-returning function fills (an empty
-  // TPicture unless set).
-  void SetPictureFactory(std::function<std::shared_ptr<TPicture>()> Factory) {
-    FPictureFactory = std::move(Factory);
-  }
 
  private:
   // Built-in groups, each in its own file.
@@ -139,7 +134,6 @@ class TQvExprEvaluator {
   TQvReportSettings& FReport;
   TQvExprParser FParser;
   std::function<bool()> FFirstPass;
-  std::function<std::shared_ptr<TPicture>()> FPictureFactory;
   // Everything made for the keyword, each with its own deleter.
   std::vector<std::shared_ptr<void>> FTemporaries;
   // Operand and result variables, reused from keyword to keyword: the

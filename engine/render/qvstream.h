@@ -90,9 +90,6 @@ class TQvStream {
   // template's paragraph.
   bool Process(bool KeepLastPar = true);
 
-  // Output position of the last "\par" written, or -1.
-  int64_t LastParPosition() const { return FLastParPosition; }
-
  private:
   TQVkwType ReadToken();
   // Writes the held-back opening, then `s`.

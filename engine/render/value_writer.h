@@ -31,7 +31,6 @@ class TQvValueWriter {
   TQvValueWriter& operator=(const TQvValueWriter&) = delete;
 
   TStream& Output() const { return *FOut; }
-  void SetOutput(TStream& Out) { FOut = &Out; }
 
   // A value given as text (a variable's text, a constant, a function result
   // held in a variable). Numbers, dates and booleans are formatted, FIMG,

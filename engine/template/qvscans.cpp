@@ -62,10 +62,8 @@ void TQvScans::ResetRun() {
 }
 
 void TQvScans::EnterScan(TQvNewBlock Block) {
-  // The counters are 16-bit; a template this large is refused rather than
-  // numbering two blocks alike.
-  if (FScCount == UINT16_MAX || FScLevel == UINT16_MAX)
-    throw Exception(u"Too many scan and branch blocks in template (limit is 65535)");
+  // The compiler refuses a block past kMaxBlocks before it gets here, and
+  // nesting is bounded by the blocks' count.
   ++FScLevel;
   if (FScLevel > FScLevelMax) FScLevelMax = FScLevel;
   ++FScCount;

@@ -149,7 +149,8 @@ class TQvScans {
   TQvScans(VUdORO* OwnerReport, const bool& ManageResult);
 
   // --- Pass 1 ---
-  // Opens a new block; raises Exception past 65535 blocks or levels.
+  // Opens a new block; raises EIllegalScanUse or EIllegalIFUse past kMaxBlocks
+  // blocks.
   void EnterScan(TQvNewBlock Block);
   void ExitScan();
   void SetScanEntry(int32_t m_cmpos, int32_t m_pnt);
