@@ -49,18 +49,15 @@ void WriteImageFile(TQvReportSettings& Report, TStream& Out, std::u16string_view
 }
 
 // A text names a picture file; its blanks around are no part of the name
-// (a CSV cell, a padded column). A field that names none prints no picture.
+// (a CSV cell, a padded column); an empty one prints nothing, as a blank
+// path does.
 void WriteImageField(TQvReportSettings& Report, TStream& Out, TField& Field,
                      const TQvFieldFormat& Format, std::u16string_view Trailing) {
   if (FieldKindOf(Field.DataType()) != TFieldKind::fkText) {
     WriteImageBlob(Report, Out, Field, Format, Trailing);
     return;
   }
-  const std::u16string name = Trim(Field.AsStringView());
-  if (name.empty())
-    WriteTrailing(Report, Out, Trailing);
-  else
-    WriteImageFile(Report, Out, name, Format, Trailing);
+  WriteImageFile(Report, Out, Trim(Field.AsStringView()), Format, Trailing);
 }
 
 // The first bytes tell a JPEG ("JFIF") and a GIF ("GIF8") from a stored

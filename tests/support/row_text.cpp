@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "support/rtf_balance.h"
+
 namespace rtfreport::test {
 
 namespace {
@@ -89,10 +91,8 @@ std::vector<std::string> RowTexts(const std::string& rtf) {
 }
 
 size_t TopGroupEnd(const std::string& rtf) {
-  const size_t open = rtf.find('{');
-  if (open == std::string::npos) return std::string::npos;
-  const size_t after = AfterGroup(rtf, open);
-  return after == std::string::npos ? after : after - 1;
+  const RtfBalance b = ReadBalance(rtf);
+  return b.closedAt < 0 ? std::string::npos : static_cast<size_t>(b.closedAt);
 }
 
 }  // namespace rtfreport::test
