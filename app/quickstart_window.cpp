@@ -13,10 +13,10 @@
 #include <exception>
 #include <vector>
 
-#include "platform/exception.h"
-#include "sources/access_source.h"
-#include "sources/source_error.h"
-#include "sources/sqlite_source.h"
+#include <rtfreport/platform/exception.h>
+#include <rtfreport/sources/access_source.h>
+#include <rtfreport/sources/source_error.h>
+#include <rtfreport/sources/sqlite_source.h>
 
 namespace rtfreport {
 

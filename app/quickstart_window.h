@@ -12,8 +12,8 @@
 #include <memory>
 #include <optional>
 
-#include "engine/report/vudoro.h"
-#include "platform/dataset.h"
+#include <rtfreport/engine/report/vudoro.h>
+#include <rtfreport/platform/dataset.h>
 
 class QLabel;
 class QPushButton;

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/shell.h"
-#include "platform/ustring.h"
 #include "support/test_support.h"
+#include <rtfreport/platform/shell.h>
+#include <rtfreport/platform/ustring.h>
 
 // Qt's platform and font set-up allocate a few things once per process and
 // never free them; only those are kept out of the leak report.

@@ -16,8 +16,8 @@
 #include <string>
 
 #include "bench/bench_support.h"
-#include "engine/report/vudoro.h"
-#include "platform/locale_settings.h"
+#include <rtfreport/engine/report/vudoro.h>
+#include <rtfreport/platform/locale_settings.h>
 
 namespace rtfreport {
 namespace {

@@ -1,7 +1,7 @@
 // Helpers shared by the benchmarks.
 #pragma once
 
-#include "platform/stream.h"
+#include <rtfreport/platform/stream.h>
 
 namespace rtfreport::bench {
 

@@ -7,8 +7,8 @@
 #include <random>
 #include <string>
 
-#include "platform/format_settings.h"
-#include "sources/csv_source.h"
+#include <rtfreport/platform/format_settings.h>
+#include <rtfreport/sources/csv_source.h>
 
 namespace rtfreport {
 namespace {

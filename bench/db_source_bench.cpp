@@ -16,11 +16,11 @@
 #include <string>
 
 #include "bench/bench_support.h"
-#include "engine/report/vudoro.h"
-#include "platform/date_time.h"
-#include "platform/ustring.h"
-#include "sources/data_source.h"
-#include "sources/sqlite_source.h"
+#include <rtfreport/engine/report/vudoro.h>
+#include <rtfreport/platform/date_time.h>
+#include <rtfreport/platform/ustring.h>
+#include <rtfreport/sources/data_source.h>
+#include <rtfreport/sources/sqlite_source.h>
 
 namespace rtfreport {
 namespace {

@@ -16,14 +16,14 @@
 #include <string>
 
 #include "bench/bench_support.h"
-#include "engine/render/format_table.h"
-#include "engine/render/txt2rtf.h"
-#include "engine/render/value_writer.h"
-#include "engine/report/vudoro.h"
-#include "platform/codepage.h"
-#include "platform/locale_settings.h"
-#include "platform/memory_dataset.h"
-#include "platform/stream.h"
+#include <rtfreport/engine/render/format_table.h>
+#include <rtfreport/engine/render/txt2rtf.h>
+#include <rtfreport/engine/render/value_writer.h>
+#include <rtfreport/engine/report/vudoro.h>
+#include <rtfreport/platform/codepage.h>
+#include <rtfreport/platform/locale_settings.h>
+#include <rtfreport/platform/memory_dataset.h>
+#include <rtfreport/platform/stream.h>
 
 namespace rtfreport {
 namespace {

@@ -7,11 +7,11 @@
 #include <new>
 
 #include "bench/bench_support.h"
-#include "engine/render/format_table.h"
-#include "engine/render/value_writer.h"
-#include "engine/report/vudoro.h"
-#include "platform/locale_settings.h"
-#include "platform/stream.h"
+#include <rtfreport/engine/render/format_table.h>
+#include <rtfreport/engine/render/value_writer.h>
+#include <rtfreport/engine/report/vudoro.h>
+#include <rtfreport/platform/locale_settings.h>
+#include <rtfreport/platform/stream.h>
 
 namespace {
 long gAllocations = 0;

@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "bench/bench_support.h"
-#include "engine/render/render_handover.h"
-#include "engine/report/vudoro.h"
-#include "platform/stream.h"
+#include <rtfreport/engine/render/render_handover.h>
+#include <rtfreport/engine/report/vudoro.h>
+#include <rtfreport/platform/stream.h>
 
 namespace rtfreport {
 namespace {

@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "bench/bench_support.h"
-#include "engine/render/picture_writer.h"
-#include "engine/render/value_writer.h"
-#include "engine/report/vudoro.h"
-#include "platform/memory_dataset.h"
-#include "platform/stream.h"
 #include "support/picture_samples.h"
+#include <rtfreport/engine/render/picture_writer.h>
+#include <rtfreport/engine/render/value_writer.h>
+#include <rtfreport/engine/report/vudoro.h>
+#include <rtfreport/platform/memory_dataset.h>
+#include <rtfreport/platform/stream.h>
 
 namespace rtfreport {
 namespace {

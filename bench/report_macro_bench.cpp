@@ -26,11 +26,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/report/vudoro.h"
-#include "platform/date_time.h"
-#include "platform/locale_settings.h"
-#include "platform/memory_dataset.h"
-#include "platform/ustring.h"
+#include <rtfreport/engine/report/vudoro.h>
+#include <rtfreport/platform/date_time.h>
+#include <rtfreport/platform/locale_settings.h>
+#include <rtfreport/platform/memory_dataset.h>
+#include <rtfreport/platform/ustring.h>
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "cli/cli_options.h"
-#include "platform/date_time.h"
-#include "platform/ustring.h"
+#include <rtfreport/platform/date_time.h>
+#include <rtfreport/platform/ustring.h>
 
 namespace rtfreport::cli {
 

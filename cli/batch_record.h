@@ -8,7 +8,7 @@
 // datasets that follow it as their master show the record's rows.
 #pragma once
 
-#include "platform/dataset.h"
+#include <rtfreport/platform/dataset.h>
 
 namespace rtfreport::cli {
 

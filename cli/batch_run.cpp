@@ -20,10 +20,10 @@
 #include "cli/batch_record.h"
 #include "cli/file_bytes.h"
 #include "cli/report_setup.h"
-#include "engine/report/vudoro.h"
-#include "platform/ustring.h"
-#include "sources/detail_dataset.h"
-#include "sources/shared_datasets.h"
+#include <rtfreport/engine/report/vudoro.h>
+#include <rtfreport/platform/ustring.h>
+#include <rtfreport/sources/detail_dataset.h>
+#include <rtfreport/sources/shared_datasets.h>
 
 namespace rtfreport::cli {
 

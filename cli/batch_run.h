@@ -12,7 +12,7 @@
 #include <span>
 
 #include "cli/cli_options.h"
-#include "platform/dataset.h"
+#include <rtfreport/platform/dataset.h>
 
 namespace rtfreport::cli {
 

@@ -9,15 +9,15 @@
 #include "cli/fd_stream.h"
 #include "cli/file_bytes.h"
 #include "cli/report_setup.h"
-#include "engine/report/vudoro.h"
-#include "engine/template/missing_name.h"
-#include "engine/template/template_position.h"
-#include "platform/date_time.h"
-#include "platform/file_system.h"
-#include "platform/float_text.h"
-#include "platform/locale_settings.h"
-#include "platform/ustring.h"
-#include "sources/data_source.h"
+#include <rtfreport/engine/report/vudoro.h>
+#include <rtfreport/engine/template/missing_name.h>
+#include <rtfreport/engine/template/template_position.h>
+#include <rtfreport/platform/date_time.h>
+#include <rtfreport/platform/file_system.h>
+#include <rtfreport/platform/float_text.h>
+#include <rtfreport/platform/locale_settings.h>
+#include <rtfreport/platform/ustring.h>
+#include <rtfreport/sources/data_source.h>
 
 #ifndef RTFREPORT_VERSION
 #define RTFREPORT_VERSION "0"

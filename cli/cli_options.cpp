@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "platform/ustring.h"
+#include <rtfreport/platform/ustring.h>
 
 namespace rtfreport::cli {
 

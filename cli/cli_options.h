@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/exception.h"
+#include <rtfreport/platform/exception.h>
 
 namespace rtfreport::cli {
 

@@ -1,11 +1,11 @@
 #include "cli/eval_command.h"
 
-#include "engine/core/dataset_ops.h"
-#include "engine/core/qvvariables.h"
-#include "engine/report/vudoro.h"
-#include "platform/dataset.h"
-#include "platform/stream.h"
-#include "platform/ustring.h"
+#include <rtfreport/engine/core/dataset_ops.h>
+#include <rtfreport/engine/core/qvvariables.h>
+#include <rtfreport/engine/report/vudoro.h>
+#include <rtfreport/platform/dataset.h>
+#include <rtfreport/platform/stream.h>
+#include <rtfreport/platform/ustring.h>
 
 namespace rtfreport {
 

@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "platform/stream.h"
+#include <rtfreport/platform/stream.h>
 
 namespace rtfreport::cli {
 

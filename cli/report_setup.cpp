@@ -2,11 +2,11 @@
 
 #include <cstdio>
 
-#include "engine/report/vudoro.h"
-#include "platform/date_time.h"
-#include "platform/float_text.h"
-#include "platform/locale_settings.h"
-#include "platform/ustring.h"
+#include <rtfreport/engine/report/vudoro.h>
+#include <rtfreport/platform/date_time.h>
+#include <rtfreport/platform/float_text.h>
+#include <rtfreport/platform/locale_settings.h>
+#include <rtfreport/platform/ustring.h>
 
 namespace rtfreport::cli {
 

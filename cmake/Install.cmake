@@ -17,8 +17,10 @@ include(CMakePackageConfigHelpers)
 # A function, so that none of its variables reaches the including file.
 function(rtfreport_install)
   set(cmakedir ${CMAKE_INSTALL_LIBDIR}/cmake/rtfreport)
-  # Our headers include each other as "engine/core/vudoro.h"; a folder of
-  # their own keeps names such as platform/ apart from other packages.
+  # Our headers include each other as <rtfreport/engine/report/vudoro.h>:
+  # the include root is the prefix's include folder, and the folder of our
+  # own keeps names such as platform/ apart from other packages.
+  set(includedir ${CMAKE_INSTALL_INCLUDEDIR})
   set(headerdir ${CMAKE_INSTALL_INCLUDEDIR}/rtfreport)
 
   set(pc_libs "")
@@ -44,7 +46,7 @@ function(rtfreport_install)
     endif()
     # What a program built against the installed package needs, whichever
     # of the libraries it links.
-    target_include_directories(${lib} INTERFACE $<INSTALL_INTERFACE:${headerdir}>)
+    target_include_directories(${lib} INTERFACE $<INSTALL_INTERFACE:${includedir}>)
     if(type STREQUAL "INTERFACE_LIBRARY")
       # Only a name for the libraries it links: nothing of its own to link.
       target_compile_features(${lib} INTERFACE cxx_std_20)
@@ -64,8 +66,14 @@ function(rtfreport_install)
     LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
     RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   foreach(dir IN LISTS RTFREPORT_INSTALL_HEADER_DIRS)
-    install(DIRECTORY ${PROJECT_SOURCE_DIR}/${dir} DESTINATION ${headerdir}
-      FILES_MATCHING PATTERN "*.h")
+    if(dir STREQUAL "rtfreport")
+      # The front door's own folder is the package's folder.
+      install(DIRECTORY ${PROJECT_SOURCE_DIR}/${dir}/ DESTINATION ${headerdir}
+        FILES_MATCHING PATTERN "*.h")
+    else()
+      install(DIRECTORY ${PROJECT_SOURCE_DIR}/${dir} DESTINATION ${headerdir}
+        FILES_MATCHING PATTERN "*.h")
+    endif()
   endforeach()
   install(TARGETS rtfreport RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(FILES ${PROJECT_SOURCE_DIR}/docs/rtfreport.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)

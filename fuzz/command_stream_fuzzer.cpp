@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/command_cursor.h"
-#include "engine/core/command_stream.h"
 #include "fuzz_target.h"
+#include <rtfreport/engine/core/command_cursor.h>
+#include <rtfreport/engine/core/command_stream.h>
 
 using namespace rtfreport;
 

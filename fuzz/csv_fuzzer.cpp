@@ -13,9 +13,9 @@
 #include <string>
 
 #include "fuzz_target.h"
-#include "platform/dataset.h"
-#include "platform/ustring.h"
-#include "sources/csv_source.h"
+#include <rtfreport/platform/dataset.h>
+#include <rtfreport/platform/ustring.h>
+#include <rtfreport/sources/csv_source.h>
 
 using namespace rtfreport;
 

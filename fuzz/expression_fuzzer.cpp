@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/expr/expression_parser.h"
 #include "fuzz_report.h"
 #include "fuzz_target.h"
+#include <rtfreport/engine/expr/expression_parser.h>
 
 using namespace rtfreport;
 

@@ -9,13 +9,13 @@
 // print (a fixed set of values when there is none).
 #include <string>
 
-#include "engine/render/format_function.h"
-#include "engine/render/format_table.h"
-#include "engine/render/value_writer.h"
-#include "engine/report/vudoro.h"
 #include "fuzz_target.h"
-#include "platform/locale_settings.h"
-#include "platform/stream.h"
+#include <rtfreport/engine/render/format_function.h>
+#include <rtfreport/engine/render/format_table.h>
+#include <rtfreport/engine/render/value_writer.h>
+#include <rtfreport/engine/report/vudoro.h>
+#include <rtfreport/platform/locale_settings.h>
+#include <rtfreport/platform/stream.h>
 
 using namespace rtfreport;
 

@@ -13,11 +13,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "engine/render/render_handover.h"
-#include "engine/report/vudoro.h"
 #include "fuzz_report.h"
 #include "fuzz_target.h"
-#include "platform/stream.h"
+#include <rtfreport/engine/render/render_handover.h>
+#include <rtfreport/engine/report/vudoro.h>
+#include <rtfreport/platform/stream.h>
 
 using namespace rtfreport;
 

@@ -1,7 +1,7 @@
 #include "fuzz_report.h"
 
-#include "platform/locale_settings.h"
-#include "sources/csv_source.h"
+#include <rtfreport/platform/locale_settings.h>
+#include <rtfreport/sources/csv_source.h>
 
 namespace rtfreport::fuzz {
 

@@ -8,9 +8,9 @@
 #include <array>
 #include <memory>
 
-#include "engine/report/vudoro.h"
-#include "engine/template/header_tables.h"
-#include "platform/memory_dataset.h"
+#include <rtfreport/engine/report/vudoro.h>
+#include <rtfreport/engine/template/header_tables.h>
+#include <rtfreport/platform/memory_dataset.h>
 
 namespace rtfreport::fuzz {
 

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "fuzz_target.h"
-#include "platform/dataset.h"
-#include "sources/json_source.h"
+#include <rtfreport/platform/dataset.h>
+#include <rtfreport/sources/json_source.h>
 
 using namespace rtfreport;
 

@@ -8,13 +8,13 @@
 // qoDotAsColon. The rest is the raw keyword, one character per byte.
 #include <string>
 
-#include "engine/core/command_stream.h"
-#include "engine/report/vudoro.h"
-#include "engine/template/compile_pass.h"
-#include "engine/template/header_tables.h"
-#include "engine/template/qvscans.h"
-#include "engine/template/template_reader.h"
 #include "fuzz_target.h"
+#include <rtfreport/engine/core/command_stream.h>
+#include <rtfreport/engine/report/vudoro.h>
+#include <rtfreport/engine/template/compile_pass.h>
+#include <rtfreport/engine/template/header_tables.h>
+#include <rtfreport/engine/template/qvscans.h>
+#include <rtfreport/engine/template/template_reader.h>
 
 using namespace rtfreport;
 

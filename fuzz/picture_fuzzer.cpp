@@ -8,12 +8,12 @@
 // (0: by their signature, as a stored graphic is). The rest is the blob.
 #include <string>
 
-#include "engine/render/format_table.h"
-#include "engine/render/picture_writer.h"
 #include "fuzz_report.h"
 #include "fuzz_target.h"
-#include "platform/picture.h"
-#include "platform/stream.h"
+#include <rtfreport/engine/render/format_table.h>
+#include <rtfreport/engine/render/picture_writer.h>
+#include <rtfreport/platform/picture.h>
+#include <rtfreport/platform/stream.h>
 
 using namespace rtfreport;
 

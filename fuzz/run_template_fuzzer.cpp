@@ -11,7 +11,7 @@
 
 #include "fuzz_report.h"
 #include "fuzz_target.h"
-#include "platform/stream.h"
+#include <rtfreport/platform/stream.h>
 
 using namespace rtfreport;
 

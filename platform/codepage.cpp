@@ -1,12 +1,11 @@
-#include "platform/codepage.h"
-
 #include <unicode/ucnv.h>
 
 #include <memory>
 #include <string>
 
-#include "platform/exception.h"
-#include "platform/ustring.h"
+#include <rtfreport/platform/codepage.h>
+#include <rtfreport/platform/exception.h>
+#include <rtfreport/platform/ustring.h>
 
 namespace rtfreport {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/component.h"
+#include <rtfreport/platform/component.h>
 
 namespace rtfreport {
 

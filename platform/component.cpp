@@ -1,10 +1,9 @@
-#include "platform/component.h"
-
 #include <algorithm>
 #include <mutex>
 
-#include "platform/exception.h"
-#include "platform/ustring.h"
+#include <rtfreport/platform/component.h>
+#include <rtfreport/platform/exception.h>
+#include <rtfreport/platform/ustring.h>
 
 namespace rtfreport {
 

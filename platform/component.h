@@ -14,8 +14,8 @@
 #include <type_traits>
 #include <vector>
 
-#include "platform/method_table.h"
-#include "platform/string_list.h"
+#include <rtfreport/platform/method_table.h>
+#include <rtfreport/platform/string_list.h>
 
 namespace rtfreport {
 

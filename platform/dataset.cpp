@@ -1,12 +1,11 @@
-#include "platform/dataset.h"
-
 #include <cmath>
 #include <iterator>
 
-#include "platform/date_text.h"
-#include "platform/float_format.h"
-#include "platform/float_text.h"
-#include "platform/ustring.h"
+#include <rtfreport/platform/dataset.h>
+#include <rtfreport/platform/date_text.h>
+#include <rtfreport/platform/float_format.h>
+#include <rtfreport/platform/float_text.h>
+#include <rtfreport/platform/ustring.h>
 
 namespace rtfreport {
 

@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/exception.h"
-#include "platform/format_settings.h"
-#include "platform/locale_decimal.h"
+#include <rtfreport/platform/exception.h>
+#include <rtfreport/platform/format_settings.h>
+#include <rtfreport/platform/locale_decimal.h>
 
 namespace rtfreport {
 

@@ -1,8 +1,7 @@
-#include "platform/date_picture.h"
-
 #include <charconv>
 
-#include "platform/ascii_case.h"
+#include <rtfreport/platform/ascii_case.h>
+#include <rtfreport/platform/date_picture.h>
 
 namespace rtfreport {
 

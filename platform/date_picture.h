@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/date_time.h"
-#include "platform/format_settings.h"
+#include <rtfreport/platform/date_time.h>
+#include <rtfreport/platform/format_settings.h>
 
 namespace rtfreport {
 

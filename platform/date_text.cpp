@@ -1,10 +1,9 @@
-#include "platform/date_text.h"
-
 #include <algorithm>
 #include <charconv>
 
-#include "platform/ascii_case.h"
-#include "platform/locale_text_buffer.h"
+#include <rtfreport/platform/ascii_case.h>
+#include <rtfreport/platform/date_text.h>
+#include <rtfreport/platform/locale_text_buffer.h>
 
 namespace rtfreport {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/date_time.h"
-#include "platform/format_settings.h"
+#include <rtfreport/platform/date_time.h>
+#include <rtfreport/platform/format_settings.h>
 
 namespace rtfreport {
 

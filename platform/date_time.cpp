@@ -1,11 +1,10 @@
-#include "platform/date_time.h"
-
 #include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <ctime>
 
-#include "platform/exception.h"
+#include <rtfreport/platform/date_time.h>
+#include <rtfreport/platform/exception.h>
 
 namespace rtfreport {
 

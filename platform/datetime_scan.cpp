@@ -3,8 +3,8 @@
 // they read; a conversion succeeds only when the whole text is read.
 #include <string>
 
-#include "platform/date_text.h"
-#include "platform/exception.h"
+#include <rtfreport/platform/date_text.h>
+#include <rtfreport/platform/exception.h>
 
 namespace rtfreport {
 

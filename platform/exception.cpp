@@ -1,12 +1,11 @@
-#include "platform/exception.h"
-
 #include <cxxabi.h>
 
 #include <cstdlib>
 #include <memory>
 #include <typeinfo>
 
-#include "platform/ustring.h"
+#include <rtfreport/platform/exception.h>
+#include <rtfreport/platform/ustring.h>
 
 namespace rtfreport {
 

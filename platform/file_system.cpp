@@ -1,5 +1,3 @@
-#include "platform/file_system.h"
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,8 +11,9 @@
 #include <random>
 #include <vector>
 
-#include "platform/exception.h"
-#include "platform/ustring.h"
+#include <rtfreport/platform/exception.h>
+#include <rtfreport/platform/file_system.h>
+#include <rtfreport/platform/ustring.h>
 
 namespace rtfreport {
 

@@ -1,5 +1,3 @@
-#include "platform/float_text.h"
-
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -7,9 +5,10 @@
 #include <limits>
 #include <string>
 
-#include "platform/exception.h"
-#include "platform/locale_decimal.h"
-#include "platform/locale_text_buffer.h"
+#include <rtfreport/platform/exception.h>
+#include <rtfreport/platform/float_text.h>
+#include <rtfreport/platform/locale_decimal.h>
+#include <rtfreport/platform/locale_text_buffer.h>
 
 namespace rtfreport {
 

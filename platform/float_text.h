@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/float_format.h"
-#include "platform/format_settings.h"
-#include "platform/locale_decimal.h"
+#include <rtfreport/platform/float_format.h>
+#include <rtfreport/platform/format_settings.h>
+#include <rtfreport/platform/locale_decimal.h>
 
 namespace rtfreport {
 

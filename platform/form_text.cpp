@@ -1,11 +1,10 @@
-#include "platform/form_text.h"
-
 #include <optional>
 
-#include "platform/collection.h"
-#include "platform/exception.h"
-#include "platform/stream.h"
-#include "platform/ustring.h"
+#include <rtfreport/platform/collection.h>
+#include <rtfreport/platform/exception.h>
+#include <rtfreport/platform/form_text.h>
+#include <rtfreport/platform/stream.h>
+#include <rtfreport/platform/ustring.h>
 
 namespace rtfreport {
 

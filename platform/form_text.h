@@ -44,7 +44,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/component.h"
+#include <rtfreport/platform/component.h>
 
 namespace rtfreport {
 

@@ -2,7 +2,7 @@
 // letters of FormatDateTime.
 #include <string>
 
-#include "platform/locale_settings.h"
+#include <rtfreport/platform/locale_settings.h>
 
 namespace rtfreport {
 

@@ -1,11 +1,11 @@
-#include "platform/locale_decimal.h"
-
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <iterator>
 #include <limits>
+
+#include <rtfreport/platform/locale_decimal.h>
 
 namespace rtfreport {
 

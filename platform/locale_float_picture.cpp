@@ -3,9 +3,9 @@
 #include <array>
 #include <charconv>
 
-#include "platform/float_text.h"
-#include "platform/locale_decimal.h"
-#include "platform/locale_text_buffer.h"
+#include <rtfreport/platform/float_text.h>
+#include <rtfreport/platform/locale_decimal.h>
+#include <rtfreport/platform/locale_text_buffer.h>
 
 namespace rtfreport {
 

@@ -1,5 +1,3 @@
-#include "platform/locale_settings.h"
-
 #include <unicode/datefmt.h>
 #include <unicode/dcfmtsym.h>
 #include <unicode/dtfmtsym.h>
@@ -15,8 +13,9 @@
 #include <mutex>
 #include <string>
 
-#include "platform/exception.h"
-#include "platform/ustring.h"
+#include <rtfreport/platform/exception.h>
+#include <rtfreport/platform/locale_settings.h>
+#include <rtfreport/platform/ustring.h>
 
 namespace rtfreport {
 

@@ -1,15 +1,15 @@
-#include "platform/memory_dataset.h"
-
 #include <algorithm>
 #include <bit>
 #include <cstring>
+
+#include <rtfreport/platform/memory_dataset.h>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
-#include "platform/locale_settings.h"
-#include "platform/ustring.h"
+#include <rtfreport/platform/locale_settings.h>
+#include <rtfreport/platform/ustring.h>
 
 namespace rtfreport {
 

@@ -20,8 +20,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/dataset.h"
-#include "platform/format_settings.h"
+#include <rtfreport/platform/dataset.h>
+#include <rtfreport/platform/format_settings.h>
 
 namespace rtfreport {
 

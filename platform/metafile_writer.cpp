@@ -3,11 +3,10 @@
 // META_SETMAPMODE, META_SETWINDOWORG, META_SETWINDOWEXT, META_STRETCHDIB
 // and META_EOF. Sizes are written as the records are laid out, so that the
 // DIB's bytes are copied once.
-#include "platform/metafile_writer.h"
-
 #include <initializer_list>
 
-#include "platform/picture_decoders.h"
+#include <rtfreport/platform/metafile_writer.h>
+#include <rtfreport/platform/picture_decoders.h>
 
 namespace rtfreport {
 

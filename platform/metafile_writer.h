@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/picture.h"
+#include <rtfreport/platform/picture.h>
 
 namespace rtfreport {
 

@@ -1,7 +1,6 @@
-#include "platform/method_table.h"
-
-#include "platform/exception.h"
-#include "platform/ustring.h"
+#include <rtfreport/platform/exception.h>
+#include <rtfreport/platform/method_table.h>
+#include <rtfreport/platform/ustring.h>
 
 namespace rtfreport {
 

@@ -1,13 +1,12 @@
 // Loading a picture: its kind from the file extension or the first bytes,
 // its size from its header. Nothing is decoded here; a header that is cut
 // or claims the impossible raises EInvalidGraphic.
-#include "platform/picture.h"
-
 #include <cmath>
 
-#include "platform/picture_decoders.h"
-#include "platform/stream.h"
-#include "platform/ustring.h"
+#include <rtfreport/platform/picture.h>
+#include <rtfreport/platform/picture_decoders.h>
+#include <rtfreport/platform/stream.h>
+#include <rtfreport/platform/ustring.h>
 
 namespace rtfreport {
 

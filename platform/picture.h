@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/exception.h"
+#include <rtfreport/platform/exception.h>
 
 namespace rtfreport {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/picture.h"
+#include <rtfreport/platform/picture.h>
 
 namespace rtfreport::picture_detail {
 

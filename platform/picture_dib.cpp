@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/picture_decoders.h"
+#include <rtfreport/platform/picture_decoders.h>
 
 namespace rtfreport::picture_detail {
 

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <memory>
 
-#include "platform/picture_decoders.h"
-#include "platform/ustring.h"
+#include <rtfreport/platform/picture_decoders.h>
+#include <rtfreport/platform/ustring.h>
 
 namespace rtfreport::picture_detail {
 

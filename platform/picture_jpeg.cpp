@@ -12,8 +12,8 @@
 #include <jerror.h>
 // clang-format on
 
-#include "platform/picture_decoders.h"
-#include "platform/ustring.h"
+#include <rtfreport/platform/picture_decoders.h>
+#include <rtfreport/platform/ustring.h>
 
 namespace rtfreport::picture_detail {
 

@@ -2,8 +2,8 @@
 // its return value and composites transparency onto the background given.
 #include <png.h>
 
-#include "platform/picture_decoders.h"
-#include "platform/ustring.h"
+#include <rtfreport/platform/picture_decoders.h>
+#include <rtfreport/platform/ustring.h>
 
 namespace rtfreport::picture_detail {
 

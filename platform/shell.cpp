@@ -1,13 +1,12 @@
-#include "platform/shell.h"
-
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
 #include <cerrno>
 
-#include "platform/file_system.h"
-#include "platform/ustring.h"
+#include <rtfreport/platform/file_system.h>
+#include <rtfreport/platform/shell.h>
+#include <rtfreport/platform/ustring.h>
 
 extern char** environ;
 

@@ -1,5 +1,3 @@
-#include "platform/stream.h"
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,8 +11,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/exception.h"
-#include "platform/ustring.h"
+#include <rtfreport/platform/exception.h>
+#include <rtfreport/platform/stream.h>
+#include <rtfreport/platform/ustring.h>
 
 namespace rtfreport {
 

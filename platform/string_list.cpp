@@ -1,6 +1,5 @@
-#include "platform/string_list.h"
-
-#include "platform/ustring.h"
+#include <rtfreport/platform/string_list.h>
+#include <rtfreport/platform/ustring.h>
 
 namespace rtfreport {
 

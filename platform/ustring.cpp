@@ -1,10 +1,9 @@
-#include "platform/ustring.h"
-
 #include <unicode/uchar.h>
 
 #include <algorithm>
 
-#include "platform/exception.h"
+#include <rtfreport/platform/exception.h>
+#include <rtfreport/platform/ustring.h>
 
 namespace rtfreport {
 

@@ -1,17 +1,16 @@
-#include "rtfreport/rtfreport.h"
-
 #include <charconv>
 #include <cmath>
 #include <ostream>
 
-#include "engine/expr/qvfunc.h"
-#include "engine/report/vudoro.h"
-#include "platform/dataset.h"
-#include "platform/date_time.h"
-#include "platform/locale_settings.h"
-#include "platform/stream.h"
-#include "platform/ustring.h"
-#include "sources/data_source.h"
+#include <rtfreport/engine/expr/qvfunc.h>
+#include <rtfreport/engine/report/vudoro.h>
+#include <rtfreport/platform/dataset.h>
+#include <rtfreport/platform/date_time.h>
+#include <rtfreport/platform/locale_settings.h>
+#include <rtfreport/platform/stream.h>
+#include <rtfreport/platform/ustring.h>
+#include <rtfreport/rtfreport.h>
+#include <rtfreport/sources/data_source.h>
 
 namespace rtfreport::front {
 

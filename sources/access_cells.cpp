@@ -1,9 +1,8 @@
-#include "sources/access_cells.h"
-
 #include <cstring>
 
-#include "platform/ustring.h"
-#include "sources/source_error.h"
+#include <rtfreport/platform/ustring.h>
+#include <rtfreport/sources/access_cells.h>
+#include <rtfreport/sources/source_error.h>
 
 namespace rtfreport {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/memory_dataset.h"
-#include "sources/child_read.h"
+#include <rtfreport/platform/memory_dataset.h>
+#include <rtfreport/sources/child_read.h>
 
 namespace rtfreport {
 

@@ -1,12 +1,11 @@
-#include "sources/access_file_check.h"
-
 #include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
-#include "platform/ustring.h"
-#include "sources/source_error.h"
+#include <rtfreport/platform/ustring.h>
+#include <rtfreport/sources/access_file_check.h>
+#include <rtfreport/sources/source_error.h>
 
 namespace rtfreport {
 

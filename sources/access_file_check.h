@@ -6,7 +6,7 @@
 
 #include <chrono>
 
-#include "sources/source_text.h"
+#include <rtfreport/sources/source_text.h>
 
 namespace rtfreport {
 

@@ -1,4 +1,4 @@
-#include "sources/access_source.h"
+#include <rtfreport/sources/access_source.h>
 
 // glib first: mdbtools.h includes it inside extern "C", where its C++
 // parts do not compile.
@@ -10,13 +10,13 @@
 #include <filesystem>
 #include <vector>
 
-#include "platform/ustring.h"
-#include "sources/access_cells.h"
-#include "sources/access_file_check.h"
-#include "sources/cell_values.h"
-#include "sources/child_read.h"
-#include "sources/db_values.h"
-#include "sources/source_error.h"
+#include <rtfreport/platform/ustring.h>
+#include <rtfreport/sources/access_cells.h>
+#include <rtfreport/sources/access_file_check.h>
+#include <rtfreport/sources/cell_values.h>
+#include <rtfreport/sources/child_read.h>
+#include <rtfreport/sources/db_values.h>
+#include <rtfreport/sources/source_error.h>
 
 namespace rtfreport {
 

@@ -1,7 +1,7 @@
-#include "sources/base64.h"
-
 #include <array>
 #include <cstdint>
+
+#include <rtfreport/sources/base64.h>
 
 namespace rtfreport {
 

@@ -1,11 +1,10 @@
-#include "sources/cell_values.h"
-
 #include <charconv>
 #include <cmath>
 
-#include "platform/date_time.h"
-#include "platform/ustring.h"
-#include "sources/base64.h"
+#include <rtfreport/platform/date_time.h>
+#include <rtfreport/platform/ustring.h>
+#include <rtfreport/sources/base64.h>
+#include <rtfreport/sources/cell_values.h>
 
 namespace rtfreport {
 

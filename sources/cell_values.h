@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/dataset.h"
-#include "platform/memory_dataset.h"
+#include <rtfreport/platform/dataset.h>
+#include <rtfreport/platform/memory_dataset.h>
 
 namespace rtfreport {
 

@@ -1,5 +1,3 @@
-#include "sources/child_read.h"
-
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -12,6 +10,8 @@
 #include <cstring>
 #include <exception>
 #include <system_error>
+
+#include <rtfreport/sources/child_read.h>
 
 namespace rtfreport {
 

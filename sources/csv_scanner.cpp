@@ -1,9 +1,9 @@
-#include "sources/csv_scanner.h"
-
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
+
+#include <rtfreport/sources/csv_scanner.h>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

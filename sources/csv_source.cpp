@@ -1,20 +1,20 @@
-#include "sources/csv_source.h"
-
 #include <algorithm>
 #include <optional>
 #include <stop_token>
 #include <thread>
 #include <vector>
 
+#include <rtfreport/sources/csv_source.h>
+
 #if defined(__linux__)
 #include <sched.h>
 #endif
 
-#include "platform/ustring.h"
-#include "sources/cell_values.h"
-#include "sources/csv_scanner.h"
-#include "sources/file_bytes.h"
-#include "sources/source_error.h"
+#include <rtfreport/platform/ustring.h>
+#include <rtfreport/sources/cell_values.h>
+#include <rtfreport/sources/csv_scanner.h>
+#include <rtfreport/sources/file_bytes.h>
+#include <rtfreport/sources/source_error.h>
 
 namespace rtfreport {
 

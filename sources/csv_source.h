@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/format_settings.h"
-#include "platform/memory_dataset.h"
+#include <rtfreport/platform/format_settings.h>
+#include <rtfreport/platform/memory_dataset.h>
 
 namespace rtfreport {
 

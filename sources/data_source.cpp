@@ -1,16 +1,15 @@
-#include "sources/data_source.h"
-
 #include <filesystem>
 
-#include "platform/ustring.h"
-#include "sources/access_source.h"
-#include "sources/csv_source.h"
-#include "sources/detail_dataset.h"
-#include "sources/json_source.h"
-#include "sources/postgres_source.h"
-#include "sources/source_error.h"
-#include "sources/source_text.h"
-#include "sources/sqlite_source.h"
+#include <rtfreport/platform/ustring.h>
+#include <rtfreport/sources/access_source.h>
+#include <rtfreport/sources/csv_source.h>
+#include <rtfreport/sources/data_source.h>
+#include <rtfreport/sources/detail_dataset.h>
+#include <rtfreport/sources/json_source.h>
+#include <rtfreport/sources/postgres_source.h>
+#include <rtfreport/sources/source_error.h>
+#include <rtfreport/sources/source_text.h>
+#include <rtfreport/sources/sqlite_source.h>
 
 namespace rtfreport {
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/dataset.h"
-#include "platform/format_settings.h"
-#include "platform/memory_dataset.h"
+#include <rtfreport/platform/dataset.h>
+#include <rtfreport/platform/format_settings.h>
+#include <rtfreport/platform/memory_dataset.h>
 
 namespace rtfreport {
 

@@ -1,4 +1,4 @@
-#include "sources/db_values.h"
+#include <rtfreport/sources/db_values.h>
 
 namespace rtfreport {
 

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "platform/memory_dataset.h"
+#include <rtfreport/platform/memory_dataset.h>
 
 namespace rtfreport {
 

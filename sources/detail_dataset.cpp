@@ -1,10 +1,9 @@
-#include "sources/detail_dataset.h"
-
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 
-#include "platform/ustring.h"
+#include <rtfreport/platform/ustring.h>
+#include <rtfreport/sources/detail_dataset.h>
 
 namespace rtfreport {
 

@@ -14,8 +14,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/dataset.h"
-#include "platform/memory_dataset.h"
+#include <rtfreport/platform/dataset.h>
+#include <rtfreport/platform/memory_dataset.h>
 
 namespace rtfreport {
 

@@ -1,7 +1,6 @@
-#include "sources/file_bytes.h"
-
-#include "platform/stream.h"
-#include "platform/ustring.h"
+#include <rtfreport/platform/stream.h>
+#include <rtfreport/platform/ustring.h>
+#include <rtfreport/sources/file_bytes.h>
 
 namespace rtfreport {
 

@@ -1,8 +1,7 @@
-#include "sources/json_source.h"
-
-#include "platform/stream.h"
-#include "platform/ustring.h"
-#include "sources/source_error.h"
+#include <rtfreport/platform/stream.h>
+#include <rtfreport/platform/ustring.h>
+#include <rtfreport/sources/json_source.h>
+#include <rtfreport/sources/source_error.h>
 
 #ifdef RTFREPORT_HAVE_SIMDJSON
 
@@ -11,7 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "sources/cell_values.h"
+#include <rtfreport/sources/cell_values.h>
 
 namespace rtfreport {
 

@@ -1,14 +1,13 @@
-#include "sources/postgres_source.h"
-
 #include <libpq-fe.h>
 
 #include <cstring>
 #include <vector>
 
-#include "platform/ustring.h"
-#include "sources/cell_values.h"
-#include "sources/db_values.h"
-#include "sources/source_error.h"
+#include <rtfreport/platform/ustring.h>
+#include <rtfreport/sources/cell_values.h>
+#include <rtfreport/sources/db_values.h>
+#include <rtfreport/sources/postgres_source.h>
+#include <rtfreport/sources/source_error.h>
 
 namespace rtfreport {
 

@@ -11,9 +11,9 @@
 #include <memory>
 #include <string>
 
-#include "platform/format_settings.h"
-#include "platform/memory_dataset.h"
-#include "sources/source_text.h"
+#include <rtfreport/platform/format_settings.h>
+#include <rtfreport/platform/memory_dataset.h>
+#include <rtfreport/sources/source_text.h>
 
 namespace rtfreport {
 

@@ -1,7 +1,6 @@
-#include "sources/shared_datasets.h"
-
-#include "platform/memory_dataset.h"
-#include "sources/detail_dataset.h"
+#include <rtfreport/platform/memory_dataset.h>
+#include <rtfreport/sources/detail_dataset.h>
+#include <rtfreport/sources/shared_datasets.h>
 
 namespace rtfreport {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/exception.h"
-#include "platform/ustring.h"
+#include <rtfreport/platform/exception.h>
+#include <rtfreport/platform/ustring.h>
 
 namespace rtfreport {
 

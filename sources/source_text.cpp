@@ -1,12 +1,11 @@
-#include "sources/source_text.h"
-
 #include <algorithm>
 #include <filesystem>
 #include <utility>
 #include <vector>
 
-#include "platform/ustring.h"
-#include "sources/source_error.h"
+#include <rtfreport/platform/ustring.h>
+#include <rtfreport/sources/source_error.h>
+#include <rtfreport/sources/source_text.h>
 
 namespace rtfreport {
 

@@ -1,5 +1,3 @@
-#include "sources/sqlite_source.h"
-
 #include <sqlite3.h>
 
 #include <array>
@@ -8,10 +6,11 @@
 #include <optional>
 #include <vector>
 
-#include "platform/ustring.h"
-#include "sources/cell_values.h"
-#include "sources/db_values.h"
-#include "sources/source_error.h"
+#include <rtfreport/platform/ustring.h>
+#include <rtfreport/sources/cell_values.h>
+#include <rtfreport/sources/db_values.h>
+#include <rtfreport/sources/source_error.h>
+#include <rtfreport/sources/sqlite_source.h>
 
 namespace rtfreport {
 

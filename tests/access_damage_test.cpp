@@ -15,10 +15,10 @@
 #include <random>
 #include <thread>
 
-#include "sources/access_file_check.h"
-#include "sources/data_source.h"
-#include "sources/source_error.h"
 #include "support/test_support.h"
+#include <rtfreport/sources/access_file_check.h>
+#include <rtfreport/sources/data_source.h>
+#include <rtfreport/sources/source_error.h>
 
 namespace rtfreport {
 namespace {

@@ -1,10 +1,9 @@
-#include "sources/access_source.h"
-
-#include "platform/date_time.h"
-#include "sources/data_source.h"
-#include "sources/source_error.h"
 #include "support/db_support.h"
 #include "support/test_support.h"
+#include <rtfreport/platform/date_time.h>
+#include <rtfreport/sources/access_source.h>
+#include <rtfreport/sources/data_source.h>
+#include <rtfreport/sources/source_error.h>
 
 namespace rtfreport {
 namespace {

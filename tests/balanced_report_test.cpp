@@ -16,15 +16,15 @@
 #include <vector>
 
 #include "cli/cli.h"
-#include "engine/report/vudoro.h"
-#include "platform/codepage.h"
-#include "platform/memory_dataset.h"
-#include "platform/stream.h"
 #include "support/cli_run.h"
 #include "support/readme_command.h"
 #include "support/rtf_balance.h"
 #include "support/soffice.h"
 #include "support/test_support.h"
+#include <rtfreport/engine/report/vudoro.h>
+#include <rtfreport/platform/codepage.h>
+#include <rtfreport/platform/memory_dataset.h>
+#include <rtfreport/platform/stream.h>
 
 namespace rtfreport {
 namespace {

@@ -5,15 +5,15 @@
 
 #include <cmath>
 
-#include "engine/core/qvvariables.h"
-#include "engine/expr/builtin_table.h"
-#include "engine/expr/expr_evaluator.h"
-#include "engine/expr/float_errors.h"
-#include "engine/report/vudoro.h"
-#include "platform/date_time.h"
-#include "platform/locale_settings.h"
-#include "platform/memory_dataset.h"
 #include "support/test_support.h"
+#include <rtfreport/engine/core/qvvariables.h>
+#include <rtfreport/engine/expr/builtin_table.h>
+#include <rtfreport/engine/expr/expr_evaluator.h>
+#include <rtfreport/engine/expr/float_errors.h>
+#include <rtfreport/engine/report/vudoro.h>
+#include <rtfreport/platform/date_time.h>
+#include <rtfreport/platform/locale_settings.h>
+#include <rtfreport/platform/memory_dataset.h>
 
 namespace rtfreport {
 namespace {

@@ -3,8 +3,8 @@
 // some configuration's flags would switch them off without a word.
 #include <gtest/gtest.h>
 
-#include "engine/core/command_ids.h"
-#include "engine/core/command_stream.h"
+#include <rtfreport/engine/core/command_ids.h>
+#include <rtfreport/engine/core/command_stream.h>
 
 namespace rtfreport {
 namespace {

@@ -1,5 +1,3 @@
-#include "sources/child_read.h"
-
 #include <signal.h>
 #include <unistd.h>
 
@@ -9,6 +7,7 @@
 #include <stdexcept>
 
 #include "support/test_support.h"
+#include <rtfreport/sources/child_read.h>
 
 namespace rtfreport {
 namespace {

@@ -16,11 +16,11 @@
 #include "cli/batch_record.h"
 #include "cli/cli.h"
 #include "cli/cli_options.h"
-#include "platform/date_time.h"
-#include "platform/memory_dataset.h"
 #include "support/cli_run.h"
 #include "support/db_support.h"
 #include "support/test_support.h"
+#include <rtfreport/platform/date_time.h>
+#include <rtfreport/platform/memory_dataset.h>
 
 namespace rtfreport {
 namespace {

@@ -6,14 +6,14 @@
 #include <cstdio>
 
 #include "cli/cli.h"
-#include "platform/ustring.h"
-#include "sources/data_source.h"
-#include "sources/db_values.h"
-#include "sources/sqlite_source.h"
 #include "support/cli_run.h"
 #include "support/db_support.h"
 #include "support/picture_samples.h"
 #include "support/test_support.h"
+#include <rtfreport/platform/ustring.h>
+#include <rtfreport/sources/data_source.h>
+#include <rtfreport/sources/db_values.h>
+#include <rtfreport/sources/sqlite_source.h>
 
 namespace rtfreport {
 namespace {

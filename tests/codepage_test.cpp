@@ -1,10 +1,9 @@
-#include "platform/codepage.h"
-
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "support/test_support.h"
+#include <rtfreport/platform/codepage.h>
 
 namespace rtfreport {
 namespace {

@@ -1,11 +1,10 @@
-#include "engine/core/command_stream.h"
-
 #include <functional>
 #include <vector>
 
-#include "engine/core/command_cursor.h"
-#include "engine/core/little_endian.h"
 #include "support/test_support.h"
+#include <rtfreport/engine/core/command_cursor.h>
+#include <rtfreport/engine/core/command_stream.h>
+#include <rtfreport/engine/core/little_endian.h>
 
 namespace rtfreport {
 namespace {

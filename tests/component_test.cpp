@@ -1,11 +1,10 @@
-#include "platform/component.h"
-
 #include <memory>
 
-#include "engine/core/conscom.h"
-#include "platform/form_text.h"
-#include "platform/stream.h"
 #include "support/test_support.h"
+#include <rtfreport/engine/core/conscom.h>
+#include <rtfreport/platform/component.h>
+#include <rtfreport/platform/form_text.h>
+#include <rtfreport/platform/stream.h>
 
 namespace rtfreport {
 namespace {

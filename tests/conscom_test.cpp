@@ -1,6 +1,5 @@
-#include "engine/core/conscom.h"
-
 #include "support/test_support.h"
+#include <rtfreport/engine/core/conscom.h>
 
 namespace rtfreport {
 namespace {

@@ -12,10 +12,10 @@
 #include <regex>
 #include <vector>
 
-#include "engine/report/vudoro.h"
-#include "platform/codepage.h"
 #include "support/pass_support.h"
 #include "support/test_support.h"
+#include <rtfreport/engine/report/vudoro.h>
+#include <rtfreport/platform/codepage.h>
 
 namespace rtfreport {
 namespace {

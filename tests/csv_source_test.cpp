@@ -1,17 +1,16 @@
-#include "sources/csv_source.h"
-
 #include <charconv>
 #include <cstring>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "platform/date_time.h"
-#include "sources/base64.h"
-#include "sources/cell_values.h"
-#include "sources/data_source.h"
-#include "sources/source_error.h"
 #include "support/test_support.h"
+#include <rtfreport/platform/date_time.h>
+#include <rtfreport/sources/base64.h>
+#include <rtfreport/sources/cell_values.h>
+#include <rtfreport/sources/csv_source.h>
+#include <rtfreport/sources/data_source.h>
+#include <rtfreport/sources/source_error.h>
 
 namespace rtfreport {
 namespace {

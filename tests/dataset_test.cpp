@@ -1,10 +1,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/dataset_ops.h"
-#include "platform/date_time.h"
-#include "platform/memory_dataset.h"
 #include "support/test_support.h"
+#include <rtfreport/engine/core/dataset_ops.h>
+#include <rtfreport/platform/date_time.h>
+#include <rtfreport/platform/memory_dataset.h>
 
 namespace rtfreport {
 namespace {

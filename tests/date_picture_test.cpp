@@ -1,11 +1,10 @@
-#include "platform/date_picture.h"
-
 #include <random>
 
-#include "platform/date_text.h"
-#include "platform/locale_settings.h"
-#include "platform/ustring.h"
 #include "support/test_support.h"
+#include <rtfreport/platform/date_picture.h>
+#include <rtfreport/platform/date_text.h>
+#include <rtfreport/platform/locale_settings.h>
+#include <rtfreport/platform/ustring.h>
 
 namespace rtfreport {
 namespace {

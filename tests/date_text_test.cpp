@@ -1,11 +1,10 @@
-#include "platform/date_text.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "platform/locale_settings.h"
 #include "support/test_support.h"
+#include <rtfreport/platform/date_text.h>
+#include <rtfreport/platform/locale_settings.h>
 
 namespace rtfreport {
 namespace {

@@ -1,11 +1,10 @@
-#include "sources/detail_dataset.h"
-
-#include "platform/ustring.h"
-#include "sources/data_source.h"
-#include "sources/shared_datasets.h"
-#include "sources/source_error.h"
 #include "support/db_support.h"
 #include "support/test_support.h"
+#include <rtfreport/platform/ustring.h>
+#include <rtfreport/sources/data_source.h>
+#include <rtfreport/sources/detail_dataset.h>
+#include <rtfreport/sources/shared_datasets.h>
+#include <rtfreport/sources/source_error.h>
 
 namespace rtfreport {
 namespace {

@@ -23,13 +23,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/expr/builtin_table.h"
-#include "engine/render/format_table.h"
-#include "engine/report/vudoro.h"
-#include "platform/codepage.h"
-#include "platform/ustring.h"
-#include "rtfreport/rtfreport.h"
 #include "support/test_support.h"
+#include <rtfreport/engine/expr/builtin_table.h>
+#include <rtfreport/engine/render/format_table.h>
+#include <rtfreport/engine/report/vudoro.h>
+#include <rtfreport/platform/codepage.h>
+#include <rtfreport/platform/ustring.h>
+#include <rtfreport/rtfreport.h>
 
 namespace rtfreport {
 namespace {

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/report/vudoro.h"
-#include "platform/memory_dataset.h"
-#include "platform/stream.h"
 #include "support/test_support.h"
+#include <rtfreport/engine/report/vudoro.h>
+#include <rtfreport/platform/memory_dataset.h>
+#include <rtfreport/platform/stream.h>
 
 namespace rtfreport {
 namespace {

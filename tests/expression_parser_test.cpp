@@ -1,17 +1,16 @@
 // The expression parser: operand and operator tokens, the rewrite of infix
 // expressions into SYS_ calls, call parsing and function lookup.
-#include "engine/expr/expression_parser.h"
-
 #include <gtest/gtest.h>
 
-#include "engine/expr/builtin_table.h"
-#include "engine/expr/expression_tokens.h"
-#include "engine/expr/keyword_codes.h"
-#include "engine/expr/operator_table.h"
-#include "engine/expr/qvfunc.h"
-#include "engine/expr/split_top_level.h"
-#include "engine/report/vudoro.h"
 #include "support/test_support.h"
+#include <rtfreport/engine/expr/builtin_table.h>
+#include <rtfreport/engine/expr/expression_parser.h>
+#include <rtfreport/engine/expr/expression_tokens.h>
+#include <rtfreport/engine/expr/keyword_codes.h>
+#include <rtfreport/engine/expr/operator_table.h>
+#include <rtfreport/engine/expr/qvfunc.h>
+#include <rtfreport/engine/expr/split_top_level.h>
+#include <rtfreport/engine/report/vudoro.h>
 
 namespace rtfreport {
 namespace {

@@ -13,14 +13,14 @@
 
 #include <cstdlib>
 
-#include "engine/expr/qvfunc.h"
-#include "engine/report/vudoro.h"
-#include "platform/memory_dataset.h"
-#include "sources/data_source.h"
-#include "sources/source_error.h"
 #include "support/db_support.h"
 #include "support/picture_samples.h"
 #include "support/test_support.h"
+#include <rtfreport/engine/expr/qvfunc.h>
+#include <rtfreport/engine/report/vudoro.h>
+#include <rtfreport/platform/memory_dataset.h>
+#include <rtfreport/sources/data_source.h>
+#include <rtfreport/sources/source_error.h>
 
 namespace rtfreport {
 namespace {

@@ -1,5 +1,3 @@
-#include "platform/file_system.h"
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -7,6 +5,7 @@
 #include <set>
 
 #include "support/test_support.h"
+#include <rtfreport/platform/file_system.h>
 
 namespace rtfreport {
 namespace {

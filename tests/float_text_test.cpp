@@ -1,12 +1,11 @@
-#include "platform/float_text.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
-#include "platform/locale_settings.h"
 #include "support/test_support.h"
+#include <rtfreport/platform/float_text.h>
+#include <rtfreport/platform/locale_settings.h>
 
 namespace rtfreport {
 namespace {

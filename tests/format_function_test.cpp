@@ -1,13 +1,12 @@
-#include "engine/render/format_function.h"
-
 #include <map>
 #include <vector>
 
-#include "engine/expr/split_top_level.h"
-#include "engine/render/format_table.h"
-#include "engine/report/vudoro.h"
-#include "platform/locale_settings.h"
 #include "support/test_support.h"
+#include <rtfreport/engine/expr/split_top_level.h>
+#include <rtfreport/engine/render/format_function.h>
+#include <rtfreport/engine/render/format_table.h>
+#include <rtfreport/engine/report/vudoro.h>
+#include <rtfreport/platform/locale_settings.h>
 
 namespace rtfreport {
 namespace {

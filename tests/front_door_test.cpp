@@ -7,8 +7,8 @@
 #include <sstream>
 #include <thread>
 
-#include "rtfreport/rtfreport.h"
 #include "support/test_support.h"
+#include <rtfreport/rtfreport.h>
 
 namespace rtfreport::front {
 namespace {

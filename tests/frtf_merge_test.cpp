@@ -11,14 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "engine/report/vudoro.h"
-#include "platform/codepage.h"
-#include "platform/memory_dataset.h"
-#include "platform/stream.h"
-#include "platform/ustring.h"
-#include "sources/csv_source.h"
-#include "sources/json_source.h"
 #include "support/test_support.h"
+#include <rtfreport/engine/report/vudoro.h>
+#include <rtfreport/platform/codepage.h>
+#include <rtfreport/platform/memory_dataset.h>
+#include <rtfreport/platform/stream.h>
+#include <rtfreport/platform/ustring.h>
+#include <rtfreport/sources/csv_source.h>
+#include <rtfreport/sources/json_source.h>
 
 namespace rtfreport {
 namespace {

@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/render/style_strings.h"
-#include "engine/report/vudoro.h"
-#include "platform/codepage.h"
-#include "platform/stream.h"
-#include "platform/ustring.h"
 #include "support/soffice.h"
 #include "support/test_support.h"
+#include <rtfreport/engine/render/style_strings.h>
+#include <rtfreport/engine/report/vudoro.h>
+#include <rtfreport/platform/codepage.h>
+#include <rtfreport/platform/stream.h>
+#include <rtfreport/platform/ustring.h>
 
 namespace rtfreport {
 namespace {

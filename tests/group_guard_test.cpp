@@ -2,18 +2,17 @@
 // top group closed and whether anything followed, for any way the bytes are
 // cut into writes and reads; and it hands every byte on unchanged, where
 // the writer put it.
-#include "engine/render/group_guard.h"
-
 #include <gtest/gtest.h>
 
 #include <random>
 #include <string>
 
-#include "platform/codepage.h"
-#include "platform/stream.h"
-#include "platform/ustring.h"
 #include "support/rtf_balance.h"
 #include "support/test_support.h"
+#include <rtfreport/engine/render/group_guard.h>
+#include <rtfreport/platform/codepage.h>
+#include <rtfreport/platform/stream.h>
+#include <rtfreport/platform/ustring.h>
 
 namespace rtfreport {
 namespace {

@@ -1,10 +1,10 @@
 #include <functional>
 #include <vector>
 
-#include "engine/expr/qvfunc.h"
-#include "engine/report/vudoro.h"
 #include "support/pass_support.h"
 #include "support/test_support.h"
+#include <rtfreport/engine/expr/qvfunc.h>
+#include <rtfreport/engine/report/vudoro.h>
 
 namespace rtfreport {
 namespace {

@@ -1,6 +1,6 @@
-#include "engine/core/image_format.h"
-
 #include <gtest/gtest.h>
+
+#include <rtfreport/engine/core/image_format.h>
 
 namespace rtfreport {
 namespace {

@@ -48,11 +48,16 @@ check_report() {
 
 quiet "$cmake" --install "$build" --config "$config" --prefix "$prefix"
 
-# Every header an installed header includes is installed too.
-include_root=$prefix/include/rtfreport
+# Every header an installed header includes is installed too, and all are
+# included through the package's own folder, with <prefix>/include alone on
+# the include path.
+include_root=$prefix/include
 while IFS= read -r included; do
   [ -f "$include_root/$included" ] || fail "an installed header includes $included, which is not installed"
-done < <(grep -rhoE '^#include "[^"]+"' "$include_root" | sed -E 's/^#include "(.*)"$/\1/' | sort -u)
+done < <(grep -rhoE '^#include <rtfreport/[^>]+>' "$include_root/rtfreport" | sed -E 's/^#include <(.*)>$/\1/' | sort -u)
+if grep -rnE '^#include "' "$include_root/rtfreport"; then
+  fail "installed headers include others by a quoted path instead of <rtfreport/...>"
+fi
 
 [ -f "$prefix/share/man/man1/rtfreport.1" ] || fail "the man page is not installed"
 out=$("$prefix/bin/rtfreport" --help 2>&1) || fail "rtfreport --help failed: $out"

@@ -15,14 +15,14 @@
 #include <string>
 #include <vector>
 
-#include "engine/report/vudoro.h"
-#include "platform/memory_dataset.h"
-#include "platform/stream.h"
-#include "platform/ustring.h"
 #include "support/picture_samples.h"
 #include "support/readme_command.h"
 #include "support/soffice.h"
 #include "support/test_support.h"
+#include <rtfreport/engine/report/vudoro.h>
+#include <rtfreport/platform/memory_dataset.h>
+#include <rtfreport/platform/stream.h>
+#include <rtfreport/platform/ustring.h>
 
 namespace rtfreport {
 namespace {

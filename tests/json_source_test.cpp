@@ -1,11 +1,10 @@
-#include "sources/json_source.h"
-
 #include <string>
 
-#include "platform/date_time.h"
-#include "sources/data_source.h"
-#include "sources/source_error.h"
 #include "support/test_support.h"
+#include <rtfreport/platform/date_time.h>
+#include <rtfreport/sources/data_source.h>
+#include <rtfreport/sources/json_source.h>
+#include <rtfreport/sources/source_error.h>
 
 namespace rtfreport {
 namespace {

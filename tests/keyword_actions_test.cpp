@@ -1,13 +1,13 @@
 // The control-word action table: its order, its size, and the words the
 // merge treats otherwise than by writing them as read.
-#include "engine/render/keyword_actions.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
+
+#include <rtfreport/engine/render/keyword_actions.h>
 
 namespace rtfreport {
 namespace {

@@ -1,6 +1,6 @@
-#include "engine/report/vudoro.h"
 #include "support/pass_support.h"
 #include "support/test_support.h"
+#include <rtfreport/engine/report/vudoro.h>
 
 namespace rtfreport {
 namespace {

@@ -3,15 +3,15 @@
 // engine takes as they come but must not trust (binary counts, nesting).
 #include <sys/mman.h>
 
-#include "engine/report/vudoro.h"
-#include "platform/memory_dataset.h"
-#include "platform/picture.h"
-#include "sources/cell_values.h"
-#include "sources/csv_source.h"
-#include "sources/json_source.h"
-#include "sources/source_error.h"
 #include "support/picture_samples.h"
 #include "support/test_support.h"
+#include <rtfreport/engine/report/vudoro.h>
+#include <rtfreport/platform/memory_dataset.h>
+#include <rtfreport/platform/picture.h>
+#include <rtfreport/sources/cell_values.h>
+#include <rtfreport/sources/csv_source.h>
+#include <rtfreport/sources/json_source.h>
+#include <rtfreport/sources/source_error.h>
 
 namespace rtfreport {
 namespace {

@@ -1,8 +1,7 @@
-#include "engine/render/link_address.h"
-
 #include <gtest/gtest.h>
 
-#include "platform/ustring.h"
+#include <rtfreport/engine/render/link_address.h>
+#include <rtfreport/platform/ustring.h>
 
 namespace rtfreport {
 namespace {

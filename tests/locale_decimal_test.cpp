@@ -1,5 +1,3 @@
-#include "platform/locale_decimal.h"
-
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -7,8 +5,9 @@
 #include <cstdlib>
 #include <random>
 
-#include "platform/float_text.h"
 #include "support/test_support.h"
+#include <rtfreport/platform/float_text.h>
+#include <rtfreport/platform/locale_decimal.h>
 
 namespace rtfreport {
 namespace {

@@ -1,12 +1,11 @@
-#include "platform/locale_settings.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <map>
 
-#include "platform/memory_dataset.h"
 #include "support/test_support.h"
+#include <rtfreport/platform/locale_settings.h>
+#include <rtfreport/platform/memory_dataset.h>
 
 namespace rtfreport {
 namespace {

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/render/color_strings.h"
-#include "engine/render/font_strings.h"
-#include "engine/render/repl_table.h"
-#include "engine/render/style_strings.h"
 #include "support/test_support.h"
+#include <rtfreport/engine/render/color_strings.h>
+#include <rtfreport/engine/render/font_strings.h>
+#include <rtfreport/engine/render/repl_table.h>
+#include <rtfreport/engine/render/style_strings.h>
 
 namespace rtfreport {
 namespace {

@@ -1,9 +1,8 @@
-#include "engine/render/number_format.h"
-
-#include "engine/render/format_table.h"
-#include "engine/report/vudoro.h"
-#include "platform/locale_settings.h"
 #include "support/test_support.h"
+#include <rtfreport/engine/render/format_table.h>
+#include <rtfreport/engine/render/number_format.h>
+#include <rtfreport/engine/report/vudoro.h>
+#include <rtfreport/platform/locale_settings.h>
 
 namespace rtfreport {
 namespace {

@@ -1,8 +1,7 @@
-#include "platform/picture.h"
-
-#include "platform/stream.h"
 #include "support/picture_samples.h"
 #include "support/test_support.h"
+#include <rtfreport/platform/picture.h>
+#include <rtfreport/platform/stream.h>
 
 namespace rtfreport {
 namespace {

@@ -1,16 +1,15 @@
-#include "engine/render/picture_writer.h"
-
 #include <memory>
 #include <optional>
 
-#include "engine/expr/qvfunc.h"
-#include "engine/report/vudoro.h"
-#include "platform/memory_dataset.h"
-#include "platform/metafile_writer.h"
-#include "platform/picture.h"
-#include "platform/stream.h"
 #include "support/picture_samples.h"
 #include "support/test_support.h"
+#include <rtfreport/engine/expr/qvfunc.h>
+#include <rtfreport/engine/render/picture_writer.h>
+#include <rtfreport/engine/report/vudoro.h>
+#include <rtfreport/platform/memory_dataset.h>
+#include <rtfreport/platform/metafile_writer.h>
+#include <rtfreport/platform/picture.h>
+#include <rtfreport/platform/stream.h>
 
 namespace rtfreport {
 namespace {

@@ -1,15 +1,14 @@
-#include "sources/postgres_source.h"
-
-#include "engine/report/vudoro.h"
-#include "platform/date_time.h"
-#include "platform/picture.h"
-#include "platform/stream.h"
-#include "sources/data_source.h"
-#include "sources/source_error.h"
 #include "support/db_support.h"
 #include "support/picture_samples.h"
 #include "support/postgres_server.h"
 #include "support/test_support.h"
+#include <rtfreport/engine/report/vudoro.h>
+#include <rtfreport/platform/date_time.h>
+#include <rtfreport/platform/picture.h>
+#include <rtfreport/platform/stream.h>
+#include <rtfreport/sources/data_source.h>
+#include <rtfreport/sources/postgres_source.h>
+#include <rtfreport/sources/source_error.h>
 
 namespace rtfreport {
 namespace {

@@ -1,7 +1,6 @@
-#include "engine/template/qvscans.h"
-
-#include "platform/memory_dataset.h"
 #include "support/test_support.h"
+#include <rtfreport/engine/template/qvscans.h>
+#include <rtfreport/platform/memory_dataset.h>
 
 namespace rtfreport {
 namespace {

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/render/render_handover.h"
-#include "engine/report/vudoro.h"
-#include "platform/stream.h"
 #include "support/test_support.h"
+#include <rtfreport/engine/render/render_handover.h>
+#include <rtfreport/engine/report/vudoro.h>
+#include <rtfreport/platform/stream.h>
 
 namespace rtfreport {
 namespace {

@@ -1,14 +1,13 @@
-#include "engine/core/qvvariables.h"
-
 #include <cmath>
 #include <functional>
 #include <random>
 #include <utility>
 
-#include "engine/report/vudoro.h"
-#include "platform/float_text.h"
-#include "platform/locale_settings.h"
 #include "support/test_support.h"
+#include <rtfreport/engine/core/qvvariables.h>
+#include <rtfreport/engine/report/vudoro.h>
+#include <rtfreport/platform/float_text.h>
+#include <rtfreport/platform/locale_settings.h>
 
 namespace rtfreport {
 namespace {

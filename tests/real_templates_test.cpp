@@ -4,13 +4,13 @@
 // the word processor named beside it stores it.
 #include <gtest/gtest.h>
 
-#include "engine/report/vudoro.h"
-#include "platform/date_time.h"
-#include "platform/locale_settings.h"
-#include "platform/memory_dataset.h"
-#include "platform/stream.h"
-#include "platform/ustring.h"
 #include "support/test_support.h"
+#include <rtfreport/engine/report/vudoro.h>
+#include <rtfreport/platform/date_time.h>
+#include <rtfreport/platform/locale_settings.h>
+#include <rtfreport/platform/memory_dataset.h>
+#include <rtfreport/platform/stream.h>
+#include <rtfreport/platform/ustring.h>
 
 namespace rtfreport {
 namespace {

@@ -1,11 +1,11 @@
-#include "engine/core/qvvariables.h"
-#include "engine/expr/qvfunc.h"
-#include "engine/report/vudoro.h"
-#include "platform/form_text.h"
-#include "platform/picture.h"
-#include "platform/stream.h"
 #include "support/picture_samples.h"
 #include "support/test_support.h"
+#include <rtfreport/engine/core/qvvariables.h>
+#include <rtfreport/engine/expr/qvfunc.h>
+#include <rtfreport/engine/report/vudoro.h>
+#include <rtfreport/platform/form_text.h>
+#include <rtfreport/platform/picture.h>
+#include <rtfreport/platform/stream.h>
 
 namespace rtfreport {
 namespace {

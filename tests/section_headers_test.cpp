@@ -1,14 +1,13 @@
-#include "engine/template/section_headers.h"
-
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "engine/report/vudoro.h"
-#include "platform/memory_dataset.h"
-#include "platform/stream.h"
 #include "support/cli_run.h"
 #include "support/test_support.h"
+#include <rtfreport/engine/report/vudoro.h>
+#include <rtfreport/engine/template/section_headers.h>
+#include <rtfreport/platform/memory_dataset.h>
+#include <rtfreport/platform/stream.h>
 
 namespace rtfreport {
 namespace {

@@ -1,10 +1,9 @@
-#include "platform/shell.h"
-
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/file_system.h"
 #include "support/test_support.h"
+#include <rtfreport/platform/file_system.h>
+#include <rtfreport/platform/shell.h>
 
 namespace rtfreport {
 namespace {

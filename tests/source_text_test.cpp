@@ -1,7 +1,6 @@
-#include "sources/source_text.h"
-
-#include "sources/source_error.h"
 #include "support/test_support.h"
+#include <rtfreport/sources/source_error.h>
+#include <rtfreport/sources/source_text.h>
 
 namespace rtfreport {
 namespace {

@@ -1,5 +1,3 @@
-#include "platform/stream.h"
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,9 +6,10 @@
 #include <random>
 #include <thread>
 
-#include "platform/exception.h"
-#include "platform/ustring.h"
 #include "support/test_support.h"
+#include <rtfreport/platform/exception.h>
+#include <rtfreport/platform/stream.h>
+#include <rtfreport/platform/ustring.h>
 
 namespace rtfreport {
 namespace {

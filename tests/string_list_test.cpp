@@ -1,8 +1,7 @@
-#include "platform/string_list.h"
-
 #include <functional>
 
 #include "support/test_support.h"
+#include <rtfreport/platform/string_list.h>
 
 namespace rtfreport {
 namespace {

@@ -1,10 +1,10 @@
 #include <sstream>
 #include <vector>
 
-#include "engine/report/vudoro.h"
-#include "engine/template/template_position.h"
 #include "support/pass_support.h"
 #include "support/test_support.h"
+#include <rtfreport/engine/report/vudoro.h>
+#include <rtfreport/engine/template/template_position.h>
 
 namespace rtfreport {
 namespace {

@@ -8,10 +8,10 @@
 #include <thread>
 #include <vector>
 
-#include "engine/expr/qvfunc.h"
-#include "engine/report/vudoro.h"
-#include "platform/memory_dataset.h"
-#include "platform/stream.h"
+#include <rtfreport/engine/expr/qvfunc.h>
+#include <rtfreport/engine/report/vudoro.h>
+#include <rtfreport/platform/memory_dataset.h>
+#include <rtfreport/platform/stream.h>
 
 namespace rtfreport {
 namespace {

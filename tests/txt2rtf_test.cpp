@@ -1,8 +1,7 @@
-#include "engine/render/txt2rtf.h"
-
-#include "engine/report/vudoro.h"
-#include "platform/codepage.h"
 #include "support/test_support.h"
+#include <rtfreport/engine/render/txt2rtf.h>
+#include <rtfreport/engine/report/vudoro.h>
+#include <rtfreport/platform/codepage.h>
 
 namespace rtfreport {
 namespace {

@@ -5,17 +5,17 @@
 
 #include <optional>
 
-#include "engine/core/qvvariables.h"
-#include "engine/expr/expr_evaluator.h"
-#include "engine/expr/expression_parser.h"
-#include "engine/expr/qvfunc.h"
-#include "engine/report/vudoro.h"
-#include "platform/dataset.h"
-#include "platform/locale_settings.h"
-#include "platform/memory_dataset.h"
-#include "platform/picture.h"
-#include "platform/stream.h"
 #include "support/test_support.h"
+#include <rtfreport/engine/core/qvvariables.h>
+#include <rtfreport/engine/expr/expr_evaluator.h>
+#include <rtfreport/engine/expr/expression_parser.h>
+#include <rtfreport/engine/expr/qvfunc.h>
+#include <rtfreport/engine/report/vudoro.h>
+#include <rtfreport/platform/dataset.h>
+#include <rtfreport/platform/locale_settings.h>
+#include <rtfreport/platform/memory_dataset.h>
+#include <rtfreport/platform/picture.h>
+#include <rtfreport/platform/stream.h>
 
 namespace rtfreport {
 namespace {

@@ -1,5 +1,3 @@
-#include "engine/render/value_writer.h"
-
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
@@ -8,15 +6,16 @@
 #include <new>
 #include <random>
 
-#include "engine/render/format_function.h"
-#include "engine/render/format_table.h"
-#include "engine/report/vudoro.h"
-#include "platform/date_time.h"
-#include "platform/float_text.h"
-#include "platform/locale_settings.h"
-#include "platform/memory_dataset.h"
-#include "platform/stream.h"
 #include "support/test_support.h"
+#include <rtfreport/engine/render/format_function.h>
+#include <rtfreport/engine/render/format_table.h>
+#include <rtfreport/engine/render/value_writer.h>
+#include <rtfreport/engine/report/vudoro.h>
+#include <rtfreport/platform/date_time.h>
+#include <rtfreport/platform/float_text.h>
+#include <rtfreport/platform/locale_settings.h>
+#include <rtfreport/platform/memory_dataset.h>
+#include <rtfreport/platform/stream.h>
 
 // Counts heap allocations while a test asks for it, to hold the writer to
 // its promise of no allocation per plain value.

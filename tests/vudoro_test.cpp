@@ -1,5 +1,3 @@
-#include "engine/report/vudoro.h"
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,9 +5,10 @@
 #include <cstdlib>
 #include <regex>
 
-#include "engine/expr/qvfunc.h"
-#include "platform/memory_dataset.h"
 #include "support/test_support.h"
+#include <rtfreport/engine/expr/qvfunc.h>
+#include <rtfreport/engine/report/vudoro.h>
+#include <rtfreport/platform/memory_dataset.h>
 
 namespace rtfreport {
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/core/command_cursor.h"
+#include <rtfreport/engine/core/command_cursor.h>
 
 namespace rtfreport {
 

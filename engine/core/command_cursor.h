@@ -24,8 +24,8 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/core/command_stream.h"
-#include "engine/core/little_endian.h"
+#include <rtfreport/engine/core/command_stream.h>
+#include <rtfreport/engine/core/little_endian.h>
 
 namespace rtfreport {
 

@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <string>
 
-#include "engine/core/command_stream.h"
-#include "engine/core/little_endian.h"
-#include "platform/ustring.h"
+#include <rtfreport/engine/core/command_stream.h>
+#include <rtfreport/engine/core/little_endian.h>
+#include <rtfreport/platform/ustring.h>
 
 namespace rtfreport {
 

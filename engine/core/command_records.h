@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/core/conscom.h"
+#include <rtfreport/engine/core/conscom.h>
 
 namespace rtfreport {
 

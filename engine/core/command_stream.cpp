@@ -1,12 +1,11 @@
-#include "engine/core/command_stream.h"
-
 #include <algorithm>
 #include <cassert>
 #include <limits>
 #include <utility>
 
-#include "engine/core/little_endian.h"
-#include "platform/ustring.h"
+#include <rtfreport/engine/core/command_stream.h>
+#include <rtfreport/engine/core/little_endian.h>
+#include <rtfreport/platform/ustring.h>
 
 namespace rtfreport {
 

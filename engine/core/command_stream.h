@@ -19,8 +19,8 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/core/command_ids.h"
-#include "engine/core/command_records.h"
+#include <rtfreport/engine/core/command_ids.h>
+#include <rtfreport/engine/core/command_records.h>
 
 namespace rtfreport {
 

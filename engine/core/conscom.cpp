@@ -1,6 +1,5 @@
-#include "engine/core/conscom.h"
-
-#include "platform/ustring.h"
+#include <rtfreport/engine/core/conscom.h>
+#include <rtfreport/platform/ustring.h>
 
 namespace rtfreport {
 

@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/exception.h"
-#include "platform/float_format.h"
+#include <rtfreport/platform/exception.h>
+#include <rtfreport/platform/float_format.h>
 
 namespace rtfreport {
 

@@ -1,6 +1,5 @@
-#include "engine/core/dataset_ops.h"
-
-#include "platform/ustring.h"
+#include <rtfreport/engine/core/dataset_ops.h>
+#include <rtfreport/platform/ustring.h>
 
 namespace rtfreport {
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "engine/core/conscom.h"
-#include "platform/dataset.h"
+#include <rtfreport/engine/core/conscom.h>
+#include <rtfreport/platform/dataset.h>
 
 namespace rtfreport {
 

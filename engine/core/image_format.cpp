@@ -1,7 +1,7 @@
-#include "engine/core/image_format.h"
-
 #include <algorithm>
 #include <cmath>
+
+#include <rtfreport/engine/core/image_format.h>
 
 namespace rtfreport {
 

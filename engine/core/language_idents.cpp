@@ -1,7 +1,7 @@
 // Windows language identifiers under the names Word's language enumeration
 // gives them, for naming a report's numeric Lang.
-#include "engine/core/conscom.h"
-#include "platform/ustring.h"
+#include <rtfreport/engine/core/conscom.h>
+#include <rtfreport/platform/ustring.h>
 
 namespace rtfreport {
 

@@ -1,11 +1,10 @@
-#include "engine/core/qvvariables.h"
-
-#include "engine/core/report_settings.h"
-#include "platform/date_text.h"
-#include "platform/float_text.h"
-#include "platform/locale_decimal.h"
-#include "platform/locale_settings.h"
-#include "platform/ustring.h"
+#include <rtfreport/engine/core/qvvariables.h>
+#include <rtfreport/engine/core/run_context.h>
+#include <rtfreport/platform/date_text.h>
+#include <rtfreport/platform/float_text.h>
+#include <rtfreport/platform/locale_decimal.h>
+#include <rtfreport/platform/locale_settings.h>
+#include <rtfreport/platform/ustring.h>
 
 namespace rtfreport {
 
@@ -149,7 +148,7 @@ std::u16string TQvReportVariable::StoredBoolean(bool value, std::u16string_view 
 
 // --- TQvReportVariable ------------------------------------------------------
 
-TQvReportVariable::TQvReportVariable(TQvReportSettings* VarOwner)
+TQvReportVariable::TQvReportVariable(TQvRunContext* VarOwner)
     : FOwnerBaseReport(VarOwner),
       FLocal(VarOwner == nullptr),
       FOwnFmtSett(VarOwner != nullptr ? nullptr

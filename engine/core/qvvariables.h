@@ -9,15 +9,15 @@
 #include <string>
 #include <string_view>
 
-#include "engine/core/conscom.h"
-#include "platform/date_time.h"
-#include "platform/format_settings.h"
-#include "platform/locale_decimal.h"
-#include "platform/string_list.h"
+#include <rtfreport/engine/core/conscom.h>
+#include <rtfreport/platform/date_time.h>
+#include <rtfreport/platform/format_settings.h>
+#include <rtfreport/platform/locale_decimal.h>
+#include <rtfreport/platform/string_list.h>
 
 namespace rtfreport {
 
-class TQvReportSettings;
+class TQvRunContext;
 
 // The record attached to a variable line: its data type.
 class TQvVarListObject : public TObject {
@@ -70,7 +70,7 @@ class TQvReportVariable {
   // numbers and dates in its report's current format settings (it must not
   // outlive the report); one without a report keeps the defaults of the
   // moment it was made.
-  explicit TQvReportVariable(TQvReportSettings* VarOwner);
+  explicit TQvReportVariable(TQvRunContext* VarOwner);
 
   bool Local() const { return FLocal; }
   void SetLocal(bool value);
@@ -124,7 +124,7 @@ class TQvReportVariable {
   void Store(std::u16string text, TQvDataType type);
   const TFormatSettings& FmtSett() const { return *FFmtSett; }
 
-  TQvReportSettings* FOwnerBaseReport;
+  TQvRunContext* FOwnerBaseReport;
   std::u16string FVarName;
   bool FLocal;
   std::u16string FLocalValue;

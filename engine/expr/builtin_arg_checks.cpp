@@ -1,9 +1,8 @@
-#include "engine/expr/builtin_arg_checks.h"
-
 #include <algorithm>
 #include <vector>
 
-#include "engine/expr/builtin_table.h"
+#include <rtfreport/engine/expr/builtin_arg_checks.h>
+#include <rtfreport/engine/expr/builtin_table.h>
 
 namespace rtfreport {
 

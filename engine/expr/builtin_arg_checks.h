@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "engine/core/conscom.h"
+#include <rtfreport/engine/core/conscom.h>
 
 namespace rtfreport {
 

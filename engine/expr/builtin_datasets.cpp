@@ -1,13 +1,13 @@
 // The dataset functions (EOF, BOF, NEXT, PRIOR, FIRST, LAST), whose
 // argument is an alias written as a bare name, and the aggregates SUM, CTN
 // and CTS, which add into a report variable.
-#include "engine/core/qvvariables.h"
-#include "engine/core/report_settings.h"
-#include "engine/expr/builtin_table.h"
-#include "engine/expr/expr_evaluator.h"
-#include "engine/expr/number_result.h"
-#include "platform/dataset.h"
-#include "platform/ustring.h"
+#include <rtfreport/engine/core/qvvariables.h>
+#include <rtfreport/engine/core/run_context.h>
+#include <rtfreport/engine/expr/builtin_table.h>
+#include <rtfreport/engine/expr/expr_evaluator.h>
+#include <rtfreport/engine/expr/number_result.h>
+#include <rtfreport/platform/dataset.h>
+#include <rtfreport/platform/ustring.h>
 
 namespace rtfreport {
 

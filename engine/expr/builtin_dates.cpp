@@ -3,13 +3,13 @@
 // have been checked against builtin_arg_checks.
 #include <cmath>
 
-#include "engine/core/qvvariables.h"
-#include "engine/core/report_settings.h"
-#include "engine/expr/builtin_table.h"
-#include "engine/expr/expr_evaluator.h"
-#include "platform/date_text.h"
-#include "platform/date_time.h"
-#include "platform/ustring.h"
+#include <rtfreport/engine/core/qvvariables.h>
+#include <rtfreport/engine/core/run_context.h>
+#include <rtfreport/engine/expr/builtin_table.h>
+#include <rtfreport/engine/expr/expr_evaluator.h>
+#include <rtfreport/platform/date_text.h>
+#include <rtfreport/platform/date_time.h>
+#include <rtfreport/platform/ustring.h>
 
 namespace rtfreport {
 

@@ -4,14 +4,14 @@
 #include <cmath>
 #include <limits>
 
-#include "engine/core/qvvariables.h"
-#include "engine/core/report_settings.h"
-#include "engine/expr/builtin_table.h"
-#include "engine/expr/expr_evaluator.h"
-#include "engine/expr/float_errors.h"
-#include "engine/expr/number_result.h"
-#include "platform/float_text.h"
-#include "platform/ustring.h"
+#include <rtfreport/engine/core/qvvariables.h>
+#include <rtfreport/engine/core/run_context.h>
+#include <rtfreport/engine/expr/builtin_table.h>
+#include <rtfreport/engine/expr/expr_evaluator.h>
+#include <rtfreport/engine/expr/float_errors.h>
+#include <rtfreport/engine/expr/number_result.h>
+#include <rtfreport/platform/float_text.h>
+#include <rtfreport/platform/ustring.h>
 
 namespace rtfreport {
 

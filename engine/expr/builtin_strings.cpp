@@ -1,9 +1,9 @@
 // The string functions: TRIM, MID (also SUBSTR and COPY), UPPER, LOWER,
 // POS. Their arguments have been checked against builtin_arg_checks.
-#include "engine/core/qvvariables.h"
-#include "engine/expr/builtin_table.h"
-#include "engine/expr/expr_evaluator.h"
-#include "platform/ustring.h"
+#include <rtfreport/engine/core/qvvariables.h>
+#include <rtfreport/engine/expr/builtin_table.h>
+#include <rtfreport/engine/expr/expr_evaluator.h>
+#include <rtfreport/platform/ustring.h>
 
 namespace rtfreport {
 

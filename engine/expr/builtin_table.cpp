@@ -1,4 +1,4 @@
-#include "engine/expr/builtin_table.h"
+#include <rtfreport/engine/expr/builtin_table.h>
 
 namespace rtfreport {
 

@@ -8,7 +8,7 @@
 #include <span>
 #include <string_view>
 
-#include "engine/core/conscom.h"
+#include <rtfreport/engine/core/conscom.h>
 
 namespace rtfreport {
 

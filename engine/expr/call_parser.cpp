@@ -1,19 +1,19 @@
 // Parsing call texts and looking functions up.
 //
 // call -> name "(" [argument {"," argument}] ")" | "(" argument ")"
-#include "engine/core/report_settings.h"
-#include "engine/expr/builtin_table.h"
-#include "engine/expr/expression_parser.h"
-#include "engine/expr/qvfunc.h"
-#include "engine/expr/split_top_level.h"
-#include "platform/ustring.h"
+#include <rtfreport/engine/core/run_context.h>
+#include <rtfreport/engine/expr/builtin_table.h>
+#include <rtfreport/engine/expr/expression_parser.h>
+#include <rtfreport/engine/expr/qvfunc.h>
+#include <rtfreport/engine/expr/split_top_level.h>
+#include <rtfreport/platform/ustring.h>
 
 namespace rtfreport {
 
 namespace {
 
 // The user-defined function of a non-negative id, or nullptr.
-const TQvUDF* UserFunction(const TQvReportSettings& report, int32_t id) {
+const TQvUDF* UserFunction(const TQvRunContext& report, int32_t id) {
   const TQvUDFList* list = report.UDFList();
   if (list == nullptr || id < 0 || id >= list->Count()) return nullptr;
   return &list->Functions().Items(id);

@@ -1,7 +1,6 @@
-#include "engine/expr/copy_to_variable.h"
-
-#include "engine/core/qvvariables.h"
-#include "platform/dataset.h"
+#include <rtfreport/engine/core/qvvariables.h>
+#include <rtfreport/engine/expr/copy_to_variable.h>
+#include <rtfreport/platform/dataset.h>
 
 namespace rtfreport {
 

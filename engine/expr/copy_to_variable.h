@@ -3,8 +3,8 @@
 // and the matching writer on the target side.
 #pragma once
 
-#include "engine/core/conscom.h"
-#include "engine/expr/expr_argument.h"
+#include <rtfreport/engine/core/conscom.h>
+#include <rtfreport/engine/expr/expr_argument.h>
 
 namespace rtfreport {
 

@@ -5,13 +5,13 @@
 // order: A1 (Args[0]) is the right operand, A2 (Args[1]) the left one.
 #include <cmath>
 
-#include "engine/core/qvvariables.h"
-#include "engine/expr/builtin_arg_checks.h"
-#include "engine/expr/builtin_table.h"
-#include "engine/expr/expr_evaluator.h"
-#include "engine/expr/number_result.h"
-#include "platform/dataset.h"
-#include "platform/ustring.h"
+#include <rtfreport/engine/core/qvvariables.h>
+#include <rtfreport/engine/expr/builtin_arg_checks.h>
+#include <rtfreport/engine/expr/builtin_table.h>
+#include <rtfreport/engine/expr/expr_evaluator.h>
+#include <rtfreport/engine/expr/number_result.h>
+#include <rtfreport/platform/dataset.h>
+#include <rtfreport/platform/ustring.h>
 
 namespace rtfreport {
 

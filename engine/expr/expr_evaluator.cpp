@@ -1,17 +1,16 @@
 // The evaluator's objects and the steps around every call: operands,
 // result holders, reference checks, VAR and accumulator preparation.
-#include "engine/expr/expr_evaluator.h"
-
-#include "engine/core/dataset_ops.h"
-#include "engine/core/qvvariables.h"
-#include "engine/core/report_settings.h"
-#include "engine/expr/builtin_table.h"
-#include "engine/expr/copy_to_variable.h"
-#include "engine/expr/keyword_codes.h"
-#include "engine/expr/qvfunc.h"
-#include "platform/picture.h"
-#include "platform/stream.h"
-#include "platform/ustring.h"
+#include <rtfreport/engine/core/dataset_ops.h>
+#include <rtfreport/engine/core/qvvariables.h>
+#include <rtfreport/engine/core/run_context.h>
+#include <rtfreport/engine/expr/builtin_table.h>
+#include <rtfreport/engine/expr/copy_to_variable.h>
+#include <rtfreport/engine/expr/expr_evaluator.h>
+#include <rtfreport/engine/expr/keyword_codes.h>
+#include <rtfreport/engine/expr/qvfunc.h>
+#include <rtfreport/platform/picture.h>
+#include <rtfreport/platform/stream.h>
+#include <rtfreport/platform/ustring.h>
 
 namespace rtfreport {
 
@@ -31,7 +30,7 @@ bool IsNoReset(std::span<const TQvUDFArg> args) {
 
 }  // namespace
 
-TQvExprEvaluator::TQvExprEvaluator(TQvReportSettings& report) : FReport(report), FParser(report) {}
+TQvExprEvaluator::TQvExprEvaluator(TQvRunContext& report) : FReport(report), FParser(report) {}
 
 TQvExprEvaluator::~TQvExprEvaluator() = default;
 

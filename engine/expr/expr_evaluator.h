@@ -21,13 +21,13 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/core/conscom.h"
-#include "engine/expr/expr_argument.h"
-#include "engine/expr/expression_parser.h"
+#include <rtfreport/engine/core/conscom.h>
+#include <rtfreport/engine/expr/expr_argument.h>
+#include <rtfreport/engine/expr/expression_parser.h>
 
 namespace rtfreport {
 
-class TQvReportSettings;
+class TQvRunContext;
 class TQvReportVariable;
 
 // Type checks on types alone, for checking a template without running it.
@@ -46,12 +46,12 @@ class TQvExprEvaluator {
  public:
   // Over the report's variables, functions and the datasets of its run in
   // progress.
-  explicit TQvExprEvaluator(TQvReportSettings& report);
+  explicit TQvExprEvaluator(TQvRunContext& report);
   ~TQvExprEvaluator();
   TQvExprEvaluator(const TQvExprEvaluator&) = delete;
   TQvExprEvaluator& operator=(const TQvExprEvaluator&) = delete;
 
-  TQvReportSettings& Report() const { return FReport; }
+  TQvRunContext& Report() const { return FReport; }
   const TQvExprParser& Parser() const { return FParser; }
 
   // --- One built-in call --------------------------------------------------
@@ -131,7 +131,7 @@ class TQvExprEvaluator {
   TQvReportVariable* TakeVariable(bool Local);
   std::u16string FunctionName(int32_t Id) const;
 
-  TQvReportSettings& FReport;
+  TQvRunContext& FReport;
   TQvExprParser FParser;
   std::function<bool()> FFirstPass;
   // Everything made for the keyword, each with its own deleter.

@@ -19,15 +19,15 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/core/conscom.h"
+#include <rtfreport/engine/core/conscom.h>
 
 namespace rtfreport {
 
-class TQvReportSettings;
+class TQvRunContext;
 
 class TQvExprParser {
  public:
-  explicit TQvExprParser(const TQvReportSettings& report) : FReport(report) {}
+  explicit TQvExprParser(const TQvRunContext& report) : FReport(report) {}
 
   // Trims Text in place and reads its first operand token. Returns the
   // classification code (TQvKeywordCode: 0..5, -1, -2, -5, -13); Token is
@@ -78,7 +78,7 @@ class TQvExprParser {
   // brackets inside quoted strings not counting; 0 when there is none.
   size_t MatchingBracket(const std::u16string& Text, size_t open) const;
 
-  const TQvReportSettings& FReport;
+  const TQvRunContext& FReport;
 };
 
 }  // namespace rtfreport

@@ -6,12 +6,12 @@
 //
 // expression -> unary* operand (binary unary* operand)*
 //   operand  -> token of ReadOperand | "(" expression ")"
-#include "engine/core/report_settings.h"
-#include "engine/expr/expression_parser.h"
-#include "engine/expr/expression_tokens.h"
-#include "engine/expr/keyword_codes.h"
-#include "engine/expr/operator_table.h"
-#include "platform/ustring.h"
+#include <rtfreport/engine/core/run_context.h>
+#include <rtfreport/engine/expr/expression_parser.h>
+#include <rtfreport/engine/expr/expression_tokens.h>
+#include <rtfreport/engine/expr/keyword_codes.h>
+#include <rtfreport/engine/expr/operator_table.h>
+#include <rtfreport/platform/ustring.h>
 
 namespace rtfreport {
 

@@ -1,7 +1,6 @@
-#include "engine/expr/expression_tokens.h"
-
-#include "platform/exception.h"
-#include "platform/ustring.h"
+#include <rtfreport/engine/expr/expression_tokens.h>
+#include <rtfreport/platform/exception.h>
+#include <rtfreport/platform/ustring.h>
 
 namespace rtfreport {
 

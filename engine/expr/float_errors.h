@@ -2,7 +2,7 @@
 // computation would otherwise leave an infinity or a NaN in a value.
 #pragma once
 
-#include "platform/exception.h"
+#include <rtfreport/platform/exception.h>
 
 namespace rtfreport {
 

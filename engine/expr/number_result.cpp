@@ -1,8 +1,7 @@
-#include "engine/expr/number_result.h"
-
 #include <cmath>
 
-#include "engine/expr/float_errors.h"
+#include <rtfreport/engine/expr/float_errors.h>
+#include <rtfreport/engine/expr/number_result.h>
 
 namespace rtfreport {
 

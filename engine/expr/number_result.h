@@ -3,7 +3,7 @@
 // platform's floating-point fault is raised instead.
 #pragma once
 
-#include "engine/core/qvvariables.h"
+#include <rtfreport/engine/core/qvvariables.h>
 
 namespace rtfreport {
 

@@ -1,11 +1,11 @@
 // Reading the first operand or operator token of a keyword text.
 //
 // operand -> date | TRUE | FALSE | number | quoted | name | call | field
-#include "engine/core/report_settings.h"
-#include "engine/expr/expression_parser.h"
-#include "engine/expr/keyword_codes.h"
-#include "platform/ascii_case.h"
-#include "platform/ustring.h"
+#include <rtfreport/engine/core/run_context.h>
+#include <rtfreport/engine/expr/expression_parser.h>
+#include <rtfreport/engine/expr/keyword_codes.h>
+#include <rtfreport/platform/ascii_case.h>
+#include <rtfreport/platform/ustring.h>
 
 namespace rtfreport {
 

@@ -1,6 +1,6 @@
-#include "engine/expr/operator_table.h"
-
 #include <iterator>
+
+#include <rtfreport/engine/expr/operator_table.h>
 
 namespace rtfreport {
 

@@ -6,7 +6,7 @@
 #include <span>
 #include <string_view>
 
-#include "engine/expr/expression_tokens.h"
+#include <rtfreport/engine/expr/expression_tokens.h>
 
 namespace rtfreport {
 

@@ -1,6 +1,5 @@
-#include "engine/expr/qvfunc.h"
-
-#include "platform/ustring.h"
+#include <rtfreport/engine/expr/qvfunc.h>
+#include <rtfreport/platform/ustring.h>
 
 namespace rtfreport {
 

@@ -13,10 +13,10 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/core/conscom.h"
-#include "engine/expr/expr_argument.h"
-#include "platform/collection.h"
-#include "platform/component.h"
+#include <rtfreport/engine/core/conscom.h>
+#include <rtfreport/engine/expr/expr_argument.h>
+#include <rtfreport/platform/collection.h>
+#include <rtfreport/platform/component.h>
 
 namespace rtfreport {
 

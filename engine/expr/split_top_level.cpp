@@ -1,11 +1,10 @@
-#include "engine/expr/split_top_level.h"
-
-#include "engine/core/report_settings.h"
-#include "platform/ustring.h"
+#include <rtfreport/engine/core/run_context.h>
+#include <rtfreport/engine/expr/split_top_level.h>
+#include <rtfreport/platform/ustring.h>
 
 namespace rtfreport {
 
-bool SplitTopLevel(const TQvReportSettings& report, std::u16string_view text,
+bool SplitTopLevel(const TQvRunContext& report, std::u16string_view text,
                    std::vector<std::u16string>& list) {
   std::u16string s = Trim(text);
   if (s.empty()) return true;

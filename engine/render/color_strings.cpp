@@ -1,4 +1,4 @@
-#include "engine/render/color_strings.h"
+#include <rtfreport/engine/render/color_strings.h>
 
 namespace rtfreport {
 

@@ -1,6 +1,5 @@
-#include "engine/render/font_strings.h"
-
-#include "engine/render/merge_text.h"
+#include <rtfreport/engine/render/font_strings.h>
+#include <rtfreport/engine/render/merge_text.h>
 
 namespace rtfreport {
 

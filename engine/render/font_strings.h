@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/render/repl_table.h"
+#include <rtfreport/engine/render/repl_table.h>
 
 namespace rtfreport {
 

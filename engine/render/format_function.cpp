@@ -1,14 +1,13 @@
-#include "engine/render/format_function.h"
-
 #include <cstdint>
 #include <vector>
 
-#include "engine/core/command_stream.h"
-#include "engine/core/report_settings.h"
-#include "engine/expr/split_top_level.h"
-#include "engine/render/format_table.h"
-#include "platform/ascii_case.h"
-#include "platform/ustring.h"
+#include <rtfreport/engine/core/command_stream.h>
+#include <rtfreport/engine/core/run_context.h>
+#include <rtfreport/engine/expr/split_top_level.h>
+#include <rtfreport/engine/render/format_function.h>
+#include <rtfreport/engine/render/format_table.h>
+#include <rtfreport/platform/ascii_case.h>
+#include <rtfreport/platform/ustring.h>
 
 namespace rtfreport {
 
@@ -85,7 +84,7 @@ TQvFieldFormat NoFormat() {
 }
 
 // format-call -> NAME "(" argument { "," argument } ")"
-void ParseFormatFunction(TQvReportSettings& Report, std::u16string& Text, TQvFieldFormat& Format) {
+void ParseFormatFunction(TQvRunContext& Report, std::u16string& Text, TQvFieldFormat& Format) {
   Format = NoFormat();
   if (Text.empty()) return;
   const size_t len = Text.size();

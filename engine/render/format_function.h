@@ -9,11 +9,11 @@
 #include <string>
 #include <string_view>
 
-#include "engine/core/conscom.h"
+#include <rtfreport/engine/core/conscom.h>
 
 namespace rtfreport {
 
-class TQvReportSettings;
+class TQvRunContext;
 
 // What a value without a format function prints with: no format, precision
 // 18, 2 decimals.
@@ -28,7 +28,7 @@ TQvFieldFormat NoFormat();
 // names are left as they are. Raises EIllegalFunctionUse for bad brackets,
 // argument counts and number arguments, and EConvertError for a number
 // argument that does not read as an integer.
-void ParseFormatFunction(TQvReportSettings& Report, std::u16string& Text, TQvFieldFormat& Format);
+void ParseFormatFunction(TQvRunContext& Report, std::u16string& Text, TQvFieldFormat& Format);
 
 // The result kind (TQvUDFResultType) of a callable: a built-in row for a
 // negative id, a user-defined function for 0 or more; 0 for an unknown id.

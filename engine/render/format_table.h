@@ -7,7 +7,7 @@
 #include <array>
 #include <cstdint>
 
-#include "engine/core/conscom.h"
+#include <rtfreport/engine/core/conscom.h>
 
 namespace rtfreport {
 

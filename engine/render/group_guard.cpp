@@ -1,8 +1,7 @@
-#include "engine/render/group_guard.h"
-
 #include <cstring>
 
-#include "platform/ascii_case.h"
+#include <rtfreport/engine/render/group_guard.h>
+#include <rtfreport/platform/ascii_case.h>
 
 #if defined(__SSE2__)
 #include <immintrin.h>

@@ -21,8 +21,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/codepage.h"
-#include "platform/stream.h"
+#include <rtfreport/platform/codepage.h>
+#include <rtfreport/platform/stream.h>
 
 namespace rtfreport {
 

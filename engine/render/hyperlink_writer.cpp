@@ -3,15 +3,15 @@
 // means (link_address.h); the text shows as typed.
 #include <string>
 
-#include "engine/core/report_settings.h"
-#include "engine/render/link_address.h"
-#include "engine/render/render_handover.h"
-#include "engine/render/txt2rtf.h"
-#include "platform/stream.h"
+#include <rtfreport/engine/core/run_context.h>
+#include <rtfreport/engine/render/link_address.h>
+#include <rtfreport/engine/render/render_handover.h>
+#include <rtfreport/engine/render/txt2rtf.h>
+#include <rtfreport/platform/stream.h>
 
 namespace rtfreport {
 
-void WriteHyperlink(TQvReportSettings& Report, TStream& Out, std::u16string_view Text,
+void WriteHyperlink(TQvRunContext& Report, TStream& Out, std::u16string_view Text,
                     std::u16string_view Trailing) {
   std::u16string_view address = Text, shown;
   const size_t bar = Text.find(u'|');

@@ -1,20 +1,20 @@
 // FIMG: pictures from files named by a value, and from picture fields.
 #include <string>
 
-#include "engine/core/report_settings.h"
-#include "engine/render/picture_writer.h"
-#include "engine/render/render_handover.h"
-#include "engine/render/txt2rtf.h"
-#include "platform/dataset.h"
-#include "platform/picture.h"
-#include "platform/stream.h"
-#include "platform/ustring.h"
+#include <rtfreport/engine/core/run_context.h>
+#include <rtfreport/engine/render/picture_writer.h>
+#include <rtfreport/engine/render/render_handover.h>
+#include <rtfreport/engine/render/txt2rtf.h>
+#include <rtfreport/platform/dataset.h>
+#include <rtfreport/platform/picture.h>
+#include <rtfreport/platform/stream.h>
+#include <rtfreport/platform/ustring.h>
 
 namespace rtfreport {
 
 namespace {
 
-void WriteTrailing(TQvReportSettings& report, TStream& out, std::u16string_view trailing,
+void WriteTrailing(TQvRunContext& report, TStream& out, std::u16string_view trailing,
                    std::string bytes = {}) {
   report.CodePage().EncodeAppend(trailing, bytes);
   out.WriteBytes(bytes);
@@ -27,7 +27,7 @@ constexpr int64_t kMinPictureBlob = 21;
 
 // A file that does not load or decode is named in the report instead; the
 // run goes on. Errors of OnImageFormat are not the file's and pass on.
-void WriteImageFile(TQvReportSettings& Report, TStream& Out, std::u16string_view FileName,
+void WriteImageFile(TQvRunContext& Report, TStream& Out, std::u16string_view FileName,
                     const TQvFieldFormat& Format, std::u16string_view Trailing) {
   // No path, no picture: a record without one prints nothing.
   if (FileName.find_first_not_of(u" \t") == std::u16string_view::npos) {
@@ -51,7 +51,7 @@ void WriteImageFile(TQvReportSettings& Report, TStream& Out, std::u16string_view
 // A text names a picture file; its blanks around are no part of the name
 // (a CSV cell, a padded column); an empty one prints nothing, as a blank
 // path does.
-void WriteImageField(TQvReportSettings& Report, TStream& Out, TField& Field,
+void WriteImageField(TQvRunContext& Report, TStream& Out, TField& Field,
                      const TQvFieldFormat& Format, std::u16string_view Trailing) {
   if (FieldKindOf(Field.DataType()) != TFieldKind::fkText) {
     WriteImageBlob(Report, Out, Field, Format, Trailing);
@@ -63,7 +63,7 @@ void WriteImageField(TQvReportSettings& Report, TStream& Out, TField& Field,
 // The first bytes tell a JPEG ("JFIF") and a GIF ("GIF8") from a stored
 // graphic, which is read by its signature. A blob that is not a picture
 // ends the run with the loader's error.
-void WriteImageBlob(TQvReportSettings& Report, TStream& Out, TField& Field,
+void WriteImageBlob(TQvRunContext& Report, TStream& Out, TField& Field,
                     const TQvFieldFormat& Format, std::u16string_view Trailing) {
   if (!Field.IsBlob()) throw EInvalidCast(u"Invalid class typecast");
   if (!Field.IsNull() && Field.BlobSize() >= kMinPictureBlob) {

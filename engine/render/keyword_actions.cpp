@@ -1,10 +1,10 @@
 // The control-word action table. Rows not named by one of the lists of
 // special words are amSave with argument 0: a word the merge need not
 // understand is passed on.
-#include "engine/render/keyword_actions.h"
-
 #include <algorithm>
 #include <iterator>
+
+#include <rtfreport/engine/render/keyword_actions.h>
 
 namespace rtfreport {
 

@@ -1,6 +1,5 @@
-#include "engine/render/link_address.h"
-
-#include "platform/ascii_case.h"
+#include <rtfreport/engine/render/link_address.h>
+#include <rtfreport/platform/ascii_case.h>
 
 namespace rtfreport {
 

@@ -1,8 +1,7 @@
-#include "engine/render/merge_text.h"
-
 #include <charconv>
 
-#include "platform/ustring.h"
+#include <rtfreport/engine/render/merge_text.h>
+#include <rtfreport/platform/ustring.h>
 
 namespace rtfreport {
 

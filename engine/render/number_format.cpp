@@ -1,11 +1,10 @@
-#include "engine/render/number_format.h"
-
 #include <algorithm>
 
-#include "engine/core/report_settings.h"
-#include "engine/render/format_table.h"
-#include "platform/float_text.h"
-#include "platform/ustring.h"
+#include <rtfreport/engine/core/run_context.h>
+#include <rtfreport/engine/render/format_table.h>
+#include <rtfreport/engine/render/number_format.h>
+#include <rtfreport/platform/float_text.h>
+#include <rtfreport/platform/ustring.h>
 
 namespace rtfreport {
 
@@ -17,7 +16,7 @@ bool ReadsAsZero(std::u16string_view digits) {
 }
 
 // FFIXR/FNUMR: "12.50" -> "12-50", "12.00" -> "12=", "12" -> "12=".
-void ApplyReverseSeparators(const TQvReportSettings& report, std::u16string& text) {
+void ApplyReverseSeparators(const TQvRunContext& report, std::u16string& text) {
   const size_t k = text.find(report.FormatSettings().DecimalSeparator);
   if (k == std::u16string::npos) {
     text.push_back(report.DecimalRTerminator());
@@ -43,8 +42,7 @@ bool ZeroOut(std::u16string_view S) {
   return std::none_of(S.begin(), S.end(), [](char16_t c) { return c >= u'1' && c <= u'9'; });
 }
 
-void FormatNumber(const TQvReportSettings& Report, std::u16string& Text,
-                  const TQvFieldFormat& Format) {
+void FormatNumber(const TQvRunContext& Report, std::u16string& Text, const TQvFieldFormat& Format) {
   const TQvBaseFormatIDs* row = FormatRow(Format.fmtnumber);
   if (row == nullptr || !row->isfloat || IsBlank(Text)) return;
   const TFormatSettings& fs = Report.FormatSettings();
@@ -61,8 +59,8 @@ void FormatNumber(const TQvReportSettings& Report, std::u16string& Text,
   FormatNumberDigits(Report, FloatToRec(value), Text, Format);
 }
 
-bool FormatNumberDigits(const TQvReportSettings& Report, const TFloatRec& Digits,
-                        std::u16string& Text, const TQvFieldFormat& Format) {
+bool FormatNumberDigits(const TQvRunContext& Report, const TFloatRec& Digits, std::u16string& Text,
+                        const TQvFieldFormat& Format) {
   const TQvBaseFormatIDs* row = FormatRow(Format.fmtnumber);
   if (row == nullptr || !row->isfloat) return false;
   const int precision = std::clamp(Format.precision, 1, 18);

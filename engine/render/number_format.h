@@ -5,12 +5,12 @@
 #include <string>
 #include <string_view>
 
-#include "engine/core/conscom.h"
-#include "platform/locale_decimal.h"
+#include <rtfreport/engine/core/conscom.h>
+#include <rtfreport/platform/locale_decimal.h>
 
 namespace rtfreport {
 
-class TQvReportSettings;
+class TQvRunContext;
 
 // True when S holds no digit other than "0" (an empty text included).
 bool ZeroOut(std::u16string_view S);
@@ -21,13 +21,12 @@ bool ZeroOut(std::u16string_view S);
 // 0 becomes empty. FFIXR and FNUMR then write the report's
 // DecimalRSeparator for the decimal separator and its DecimalRTerminator for
 // a zero (or absent) fraction: 12.5 -> "12-50", 12 -> "12=".
-void FormatNumber(const TQvReportSettings& Report, std::u16string& Text,
-                  const TQvFieldFormat& Format);
+void FormatNumber(const TQvRunContext& Report, std::u16string& Text, const TQvFieldFormat& Format);
 // The same for a number given by its digits (as FloatToRec spells it),
 // without the detour through text: `Text` becomes what FormatNumber makes of
 // a text that reads as that number. False, and `Text` untouched, when the
 // format does not format numbers.
-bool FormatNumberDigits(const TQvReportSettings& Report, const TFloatRec& Digits,
-                        std::u16string& Text, const TQvFieldFormat& Format);
+bool FormatNumberDigits(const TQvRunContext& Report, const TFloatRec& Digits, std::u16string& Text,
+                        const TQvFieldFormat& Format);
 
 }  // namespace rtfreport

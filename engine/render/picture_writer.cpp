@@ -1,15 +1,14 @@
-#include "engine/render/picture_writer.h"
-
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
 #include <iterator>
 
-#include "engine/core/image_format.h"
-#include "engine/core/report_settings.h"
-#include "platform/metafile_writer.h"
-#include "platform/stream.h"
+#include <rtfreport/engine/core/image_format.h>
+#include <rtfreport/engine/core/run_context.h>
+#include <rtfreport/engine/render/picture_writer.h>
+#include <rtfreport/platform/metafile_writer.h>
+#include <rtfreport/platform/stream.h>
 
 namespace rtfreport {
 
@@ -27,7 +26,7 @@ constexpr double kTwipsPerMm = 1440 / 25.4;
 
 // A metafile that came as one keeps its own form whatever the variant: the
 // records are not converted from one form into the other.
-bool WritesOldStyle(const TQvReportSettings& Report, const TPicture& Picture) {
+bool WritesOldStyle(const TQvRunContext& Report, const TPicture& Picture) {
   if (Picture.Kind() == TGraphicKind::gkMetafile) return true;
   if (Picture.Kind() == TGraphicKind::gkEnhMetafile) return false;
   return Report.Options().Contains(qoGraphicsWmfCompatible);
@@ -60,7 +59,7 @@ void Append(std::string& s, const char* word, int64_t n) {
 
 }  // namespace
 
-TQvRecordedPicture RecordPicture(const TQvReportSettings& Report, const TPicture& Picture) {
+TQvRecordedPicture RecordPicture(const TQvRunContext& Report, const TPicture& Picture) {
   TQvRecordedPicture r;
   r.Picture = &Picture;
   r.OldStyle = WritesOldStyle(Report, Picture);
@@ -78,7 +77,7 @@ TQvRecordedPicture RecordPicture(const TQvReportSettings& Report, const TPicture
   return r;
 }
 
-std::string BuildPictHeader(TQvReportSettings& Report, const TQvRecordedPicture& Recorded,
+std::string BuildPictHeader(TQvRunContext& Report, const TQvRecordedPicture& Recorded,
                             const TQvFieldFormat& Format, int32_t& MMWidth, int32_t& MMHeight) {
   const TPicture& picture = *Recorded.Picture;
   const int32_t ppi = Report.PixelsPerInch();
@@ -129,7 +128,7 @@ std::string BuildPictHeader(TQvReportSettings& Report, const TQvRecordedPicture&
   return s;
 }
 
-void WritePictData(TQvReportSettings& Report, TStream& Out, std::string_view Bytes) {
+void WritePictData(TQvRunContext& Report, TStream& Out, std::string_view Bytes) {
   if (Report.Options().Contains(qoGraphicsBinary)) {
     const std::string head = "\\bin" + std::to_string(Bytes.size()) + " ";
     Out.WriteBytes(head);
@@ -160,8 +159,8 @@ void WritePictData(TQvReportSettings& Report, TStream& Out, std::string_view Byt
   Out.WriteBytes(text);
 }
 
-void WriteRecordedPicture(TQvReportSettings& Report, TStream& Out,
-                          const TQvRecordedPicture& Recorded, const TQvFieldFormat& Format) {
+void WriteRecordedPicture(TQvRunContext& Report, TStream& Out, const TQvRecordedPicture& Recorded,
+                          const TQvFieldFormat& Format) {
   int32_t mmw = 0, mmh = 0;
   const std::string header = BuildPictHeader(Report, Recorded, Format, mmw, mmh);
   const std::string bytes = MetafileBytes(Recorded, mmw, mmh, Report.PixelsPerInch());
@@ -169,7 +168,7 @@ void WriteRecordedPicture(TQvReportSettings& Report, TStream& Out,
   WritePictData(Report, Out, bytes);
 }
 
-void WritePicture(TQvReportSettings& Report, TStream& Out, const TPicture& Picture,
+void WritePicture(TQvRunContext& Report, TStream& Out, const TPicture& Picture,
                   const TQvFieldFormat& Format) {
   if (Picture.Empty()) return;
   WriteRecordedPicture(Report, Out, RecordPicture(Report, Picture), Format);

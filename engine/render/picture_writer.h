@@ -13,13 +13,13 @@
 #include <string>
 #include <string_view>
 
-#include "engine/core/conscom.h"
-#include "platform/picture.h"
+#include <rtfreport/engine/core/conscom.h>
+#include <rtfreport/platform/picture.h>
 
 namespace rtfreport {
 
 class TStream;
-class TQvReportSettings;
+class TQvRunContext;
 
 // What the metafile of one picture will draw, and at what size.
 struct TQvRecordedPicture {
@@ -32,26 +32,26 @@ struct TQvRecordedPicture {
 
 // EInvalidGraphic when the picture's pixels do not decode. The picture must
 // not be empty and must outlive the result.
-TQvRecordedPicture RecordPicture(const TQvReportSettings& Report, const TPicture& Picture);
+TQvRecordedPicture RecordPicture(const TQvRunContext& Report, const TPicture& Picture);
 
 // The \pict group of a recorded picture: header, then data.
-void WriteRecordedPicture(TQvReportSettings& Report, TStream& Out,
-                          const TQvRecordedPicture& Recorded, const TQvFieldFormat& Format);
+void WriteRecordedPicture(TQvRunContext& Report, TStream& Out, const TQvRecordedPicture& Recorded,
+                          const TQvFieldFormat& Format);
 
 // One picture; nothing for an empty one. Format.ImgFmt goes to
 // OnImageFormat.
-void WritePicture(TQvReportSettings& Report, TStream& Out, const TPicture& Picture,
+void WritePicture(TQvRunContext& Report, TStream& Out, const TPicture& Picture,
                   const TQvFieldFormat& Format);
 
 // The group's opening up to the picture data: size, scale, kind, border.
 // Calls OnImageFormat, adds the border colour to the output colour table,
 // and gives the metafile's physical size in 0.01 mm: the picture's size
 // before the header's scale words apply.
-std::string BuildPictHeader(TQvReportSettings& Report, const TQvRecordedPicture& Recorded,
+std::string BuildPictHeader(TQvRunContext& Report, const TQvRecordedPicture& Recorded,
                             const TQvFieldFormat& Format, int32_t& MMWidth, int32_t& MMHeight);
 
 // The metafile's bytes and the group's end: " " + hex digits, or "\binN " +
 // the bytes, then a carriage return and "}".
-void WritePictData(TQvReportSettings& Report, TStream& Out, std::string_view Bytes);
+void WritePictData(TQvRunContext& Report, TStream& Out, std::string_view Bytes);
 
 }  // namespace rtfreport

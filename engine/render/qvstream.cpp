@@ -1,14 +1,13 @@
 // The merge's reader and writer: tokens, the main loop, held-back group
 // openings and the output buffer.
-#include "engine/render/qvstream.h"
-
 #include <algorithm>
 #include <cstdlib>
 
-#include "engine/core/report_settings.h"
-#include "engine/render/merge_text.h"
-#include "platform/codepage.h"
-#include "platform/stream.h"
+#include <rtfreport/engine/core/run_context.h>
+#include <rtfreport/engine/render/merge_text.h>
+#include <rtfreport/engine/render/qvstream.h>
+#include <rtfreport/platform/codepage.h>
+#include <rtfreport/platform/stream.h>
 
 namespace rtfreport {
 
@@ -33,7 +32,7 @@ bool EndsText(char c) {
 
 }  // namespace
 
-TQvStream::TQvStream(TQvReportSettings& Owner, std::string_view Source)
+TQvStream::TQvStream(TQvRunContext& Owner, std::string_view Source)
     : FStream(Source),
       FOwner(Owner),
       FSize(static_cast<int32_t>(std::min<size_t>(Source.size(), INT32_MAX))),

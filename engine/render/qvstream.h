@@ -46,16 +46,16 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/render/color_strings.h"
-#include "engine/render/font_strings.h"
-#include "engine/render/keyword_actions.h"
-#include "engine/render/style_strings.h"
+#include <rtfreport/engine/render/color_strings.h>
+#include <rtfreport/engine/render/font_strings.h>
+#include <rtfreport/engine/render/keyword_actions.h>
+#include <rtfreport/engine/render/style_strings.h>
 
 namespace rtfreport {
 
 class TCodePage;
 class TStream;
-class TQvReportSettings;
+class TQvRunContext;
 
 enum TQVkwType : uint8_t {
   kwNone,     // end of data, or reading stops
@@ -72,7 +72,7 @@ class TQvStream {
  public:
   // `Source`: the fragment's bytes, in the output code page; they must
   // outlive the object.
-  TQvStream(TQvReportSettings& Owner, std::string_view Source);
+  TQvStream(TQvRunContext& Owner, std::string_view Source);
   ~TQvStream();
   TQvStream(const TQvStream&) = delete;
   TQvStream& operator=(const TQvStream&) = delete;
@@ -160,7 +160,7 @@ class TQvStream {
   std::string_view FStream;  // the fragment
   size_t FPos = 0;           // the input position
   TStream* FOutStream = nullptr;
-  TQvReportSettings& FOwner;
+  TQvRunContext& FOwner;
   int32_t FSize;
   TQVkwType Fkw = kwNone;
   std::string FPreWrite;

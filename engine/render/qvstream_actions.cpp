@@ -1,9 +1,9 @@
 // What the merge does with a control word, by its row of the action table.
 #include <algorithm>
 
-#include "engine/core/report_settings.h"
-#include "engine/render/merge_text.h"
-#include "engine/render/qvstream.h"
+#include <rtfreport/engine/core/run_context.h>
+#include <rtfreport/engine/render/merge_text.h>
+#include <rtfreport/engine/render/qvstream.h>
 
 namespace rtfreport {
 

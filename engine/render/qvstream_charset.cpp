@@ -3,10 +3,10 @@
 // every reader would take the fragment's bytes as the report's.
 #include <algorithm>
 
-#include "engine/core/report_settings.h"
-#include "engine/render/merge_text.h"
-#include "engine/render/qvstream.h"
-#include "platform/codepage.h"
+#include <rtfreport/engine/core/run_context.h>
+#include <rtfreport/engine/render/merge_text.h>
+#include <rtfreport/engine/render/qvstream.h>
+#include <rtfreport/platform/codepage.h>
 
 namespace rtfreport {
 

@@ -2,10 +2,10 @@
 // table, colour table and style sheet into the merge tables.
 #include <algorithm>
 
-#include "engine/core/report_settings.h"
-#include "engine/render/merge_text.h"
-#include "engine/render/qvstream.h"
-#include "platform/codepage.h"
+#include <rtfreport/engine/core/run_context.h>
+#include <rtfreport/engine/render/merge_text.h>
+#include <rtfreport/engine/render/qvstream.h>
+#include <rtfreport/platform/codepage.h>
 
 namespace rtfreport {
 

@@ -1,12 +1,11 @@
-#include "engine/render/render_handover.h"
-
 #include <string>
 #include <vector>
 
-#include "engine/core/report_settings.h"
-#include "engine/render/qvstream.h"
-#include "platform/stream.h"
-#include "platform/string_list.h"
+#include <rtfreport/engine/core/run_context.h>
+#include <rtfreport/engine/render/qvstream.h>
+#include <rtfreport/engine/render/render_handover.h>
+#include <rtfreport/platform/stream.h>
+#include <rtfreport/platform/string_list.h>
 
 namespace rtfreport {
 
@@ -44,7 +43,7 @@ void WriteBack(const Table& From, const TCodePage& Page, TStringList* List) {
 
 }  // namespace
 
-void MergeRtfFragment(TQvReportSettings& Report, TStream& Out, std::string_view Fragment,
+void MergeRtfFragment(TQvRunContext& Report, TStream& Out, std::string_view Fragment,
                       bool KeepLastPar) {
   TQvStream merge(Report, Fragment);
   merge.SetOutStream(&Out);

@@ -1,6 +1,6 @@
-#include "engine/render/repl_table.h"
-
 #include <algorithm>
+
+#include <rtfreport/engine/render/repl_table.h>
 
 namespace rtfreport {
 

@@ -1,8 +1,7 @@
-#include "engine/render/style_strings.h"
-
-#include "engine/render/color_strings.h"
-#include "engine/render/font_strings.h"
-#include "engine/render/merge_text.h"
+#include <rtfreport/engine/render/color_strings.h>
+#include <rtfreport/engine/render/font_strings.h>
+#include <rtfreport/engine/render/merge_text.h>
+#include <rtfreport/engine/render/style_strings.h>
 
 namespace rtfreport {
 

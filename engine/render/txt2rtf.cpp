@@ -1,16 +1,16 @@
-#include "engine/render/txt2rtf.h"
-
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
 
+#include <rtfreport/engine/render/txt2rtf.h>
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
-#include "engine/core/report_settings.h"
-#include "platform/codepage.h"
+#include <rtfreport/engine/core/run_context.h>
+#include <rtfreport/platform/codepage.h>
 
 namespace rtfreport {
 
@@ -194,7 +194,7 @@ void AppendTxt2Rtf(std::string& Out, std::u16string_view Text, const TCodePage& 
   Out.resize(static_cast<size_t>(end - Out.data()));
 }
 
-std::string txt2rtf(const TQvReportSettings& Report, std::u16string_view Text) {
+std::string txt2rtf(const TQvRunContext& Report, std::u16string_view Text) {
   std::string out;
   AppendTxt2Rtf(out, Text, Report.CodePage(), Report.UnicodeByDefault(), Report.ValuesInUnicode());
   return out;

@@ -11,7 +11,7 @@
 namespace rtfreport {
 
 class TCodePage;
-class TQvReportSettings;
+class TQvRunContext;
 
 // Appends the RTF bytes of `Text` to `Out`:
 //   tab, vertical tab, form feed, CR  -> "\tab ", "\line ", "\page ", "\par "
@@ -51,6 +51,6 @@ char* Txt2RtfInto(char* Out, std::u16string_view Text, const TCodePage& Page, bo
 
 // The same as a new byte string, with the report's code page,
 // UnicodeByDefault and ValuesInUnicode.
-std::string txt2rtf(const TQvReportSettings& Report, std::u16string_view Text);
+std::string txt2rtf(const TQvRunContext& Report, std::u16string_view Text);
 
 }  // namespace rtfreport

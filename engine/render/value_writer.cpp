@@ -1,17 +1,16 @@
-#include "engine/render/value_writer.h"
-
 #include <cstring>
 
-#include "engine/core/command_stream.h"
-#include "engine/core/report_settings.h"
-#include "engine/render/format_table.h"
-#include "engine/render/number_format.h"
-#include "engine/render/render_handover.h"
-#include "engine/render/txt2rtf.h"
-#include "platform/dataset.h"
-#include "platform/date_text.h"
-#include "platform/stream.h"
-#include "platform/ustring.h"
+#include <rtfreport/engine/core/command_stream.h>
+#include <rtfreport/engine/core/run_context.h>
+#include <rtfreport/engine/render/format_table.h>
+#include <rtfreport/engine/render/number_format.h>
+#include <rtfreport/engine/render/render_handover.h>
+#include <rtfreport/engine/render/txt2rtf.h>
+#include <rtfreport/engine/render/value_writer.h>
+#include <rtfreport/platform/dataset.h>
+#include <rtfreport/platform/date_text.h>
+#include <rtfreport/platform/stream.h>
+#include <rtfreport/platform/ustring.h>
 
 namespace rtfreport {
 
@@ -51,7 +50,7 @@ std::u16string_view DatePart(std::u16string_view s) {
 
 }  // namespace
 
-TQvValueWriter::TQvValueWriter(TQvReportSettings& Report, TStream& Out)
+TQvValueWriter::TQvValueWriter(TQvRunContext& Report, TStream& Out)
     : FReport(Report),
       FCodePage(Report.CodePage()),
       FUnicodeByDefault(Report.UnicodeByDefault()),

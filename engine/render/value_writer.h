@@ -12,21 +12,21 @@
 #include <string>
 #include <string_view>
 
-#include "engine/core/conscom.h"
-#include "engine/core/qvvariables.h"
-#include "platform/codepage.h"
-#include "platform/date_picture.h"
-#include "platform/date_time.h"
+#include <rtfreport/engine/core/conscom.h>
+#include <rtfreport/engine/core/qvvariables.h>
+#include <rtfreport/platform/codepage.h>
+#include <rtfreport/platform/date_picture.h>
+#include <rtfreport/platform/date_time.h>
 
 namespace rtfreport {
 
 class TField;
 class TStream;
-class TQvReportSettings;
+class TQvRunContext;
 
 class TQvValueWriter {
  public:
-  TQvValueWriter(TQvReportSettings& Report, TStream& Out);
+  TQvValueWriter(TQvRunContext& Report, TStream& Out);
   TQvValueWriter(const TQvValueWriter&) = delete;
   TQvValueWriter& operator=(const TQvValueWriter&) = delete;
 
@@ -74,7 +74,7 @@ class TQvValueWriter {
   // The text of GetFieldText, as a view into the field or into FText.
   std::u16string_view FieldText(const TField& Field, const TQvFieldFormat& Format);
 
-  TQvReportSettings& FReport;
+  TQvRunContext& FReport;
   const TCodePage& FCodePage;
   bool FUnicodeByDefault;
   bool FAllUnicode;  // values land in fonts of other scripts

@@ -1,13 +1,12 @@
-#include "engine/report/qvbasereport.h"
-
-#include "engine/core/conscom.h"
-#include "engine/expr/qvfunc.h"
-#include "engine/render/number_format.h"
-#include "platform/date_text.h"
-#include "platform/file_system.h"
-#include "platform/locale_settings.h"
-#include "platform/shell.h"
-#include "platform/ustring.h"
+#include <rtfreport/engine/core/conscom.h>
+#include <rtfreport/engine/expr/qvfunc.h>
+#include <rtfreport/engine/render/number_format.h>
+#include <rtfreport/engine/report/qvbasereport.h>
+#include <rtfreport/platform/date_text.h>
+#include <rtfreport/platform/file_system.h>
+#include <rtfreport/platform/locale_settings.h>
+#include <rtfreport/platform/shell.h>
+#include <rtfreport/platform/ustring.h>
 
 namespace rtfreport {
 
@@ -22,7 +21,7 @@ TQvBaseReport::TQvBaseReport(TComponent* AOwner)
 
 TQvBaseReport::~TQvBaseReport() {
   FreeTemplate();
-  FCm.CloseCommandStream();
+  FCommands.CloseCommandStream();
   if (FUDFList != nullptr) FUDFList->RemoveFreeNotification(this);
 }
 

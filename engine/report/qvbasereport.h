@@ -1,7 +1,7 @@
 // The format-neutral base of the report component: report variables, the
 // template buffer, the command stream, and the temporary and final outputs
 // that a run writes into. It is what the layers below read their settings
-// from (TQvReportSettings).
+// from (TQvRunContext).
 #pragma once
 
 #include <cstdint>
@@ -10,15 +10,15 @@
 #include <string>
 #include <string_view>
 
-#include "engine/core/command_stream.h"
-#include "engine/core/conscom.h"
-#include "engine/core/qvvariables.h"
-#include "engine/core/report_settings.h"
-#include "platform/codepage.h"
-#include "platform/component.h"
-#include "platform/format_settings.h"
-#include "platform/stream.h"
-#include "platform/string_list.h"
+#include <rtfreport/engine/core/command_stream.h>
+#include <rtfreport/engine/core/conscom.h>
+#include <rtfreport/engine/core/qvvariables.h>
+#include <rtfreport/engine/core/run_context.h>
+#include <rtfreport/platform/codepage.h>
+#include <rtfreport/platform/component.h>
+#include <rtfreport/platform/format_settings.h>
+#include <rtfreport/platform/stream.h>
+#include <rtfreport/platform/string_list.h>
 
 namespace rtfreport {
 
@@ -29,7 +29,7 @@ inline constexpr int32_t kMaxTemplateBytes = INT32_MAX;
 class TQvUDFList;
 using TNotifyEvent = std::function<void(TObject* Sender)>;
 
-class TQvBaseReport : public TComponent, public TQvReportSettings {
+class TQvBaseReport : public TComponent, public TQvRunContext {
  public:
   explicit TQvBaseReport(TComponent* AOwner = nullptr);
   ~TQvBaseReport() override;
@@ -122,8 +122,8 @@ class TQvBaseReport : public TComponent, public TQvReportSettings {
   void DefineProperties(TFiler& Filer) override;
 
   // The compiled command stream of the run in progress (its string pool).
-  const TQvCommandStream& CommandStream() const override { return FCm; }
-  TQvCommandStream& CommandStream() override { return FCm; }
+  const TQvCommandStream& CommandStream() const override { return FCommands; }
+  TQvCommandStream& CommandStream() override { return FCommands; }
   TObject* ReportObject() override { return this; }
 
  protected:
@@ -180,7 +180,7 @@ class TQvBaseReport : public TComponent, public TQvReportSettings {
   bool FOutfCreated = false;
   std::u16string FReplacement;  // the file that will replace ...
   std::u16string FReplaced;     // ... this one: FOutFile, or where its link leads
-  TQvCommandStream FCm;
+  TQvCommandStream FCommands;
   TFormatSettings FmtSett;
   bool FUnicodeByDefault = false;
   bool FValuesInUnicode = false;             // for the run in progress

@@ -1,8 +1,7 @@
-#include "engine/report/qvbasertfreport.h"
-
-#include "engine/template/template_reader.h"
-#include "platform/file_system.h"
-#include "platform/ustring.h"
+#include <rtfreport/engine/report/qvbasertfreport.h>
+#include <rtfreport/engine/template/template_reader.h>
+#include <rtfreport/platform/file_system.h>
+#include <rtfreport/platform/ustring.h>
 
 namespace rtfreport {
 

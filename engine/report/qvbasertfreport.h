@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/report/qvbasereport.h"
-#include "engine/template/header_tables.h"
+#include <rtfreport/engine/report/qvbasereport.h>
+#include <rtfreport/engine/template/header_tables.h>
 
 namespace rtfreport {
 

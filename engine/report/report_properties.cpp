@@ -4,9 +4,9 @@
 #include <array>
 #include <cstring>
 
-#include "engine/core/little_endian.h"
-#include "engine/expr/qvfunc.h"
-#include "engine/report/vudoro.h"
+#include <rtfreport/engine/core/little_endian.h>
+#include <rtfreport/engine/expr/qvfunc.h>
+#include <rtfreport/engine/report/vudoro.h>
 
 namespace rtfreport {
 

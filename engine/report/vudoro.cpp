@@ -1,23 +1,22 @@
-#include "engine/report/vudoro.h"
-
 #include <algorithm>
 
-#include "engine/expr/builtin_table.h"
-#include "engine/expr/qvfunc.h"
-#include "engine/template/check_template.h"
-#include "engine/template/compile_pass.h"
-#include "engine/template/execute_pass.h"
-#include "engine/template/font_scripts.h"
-#include "engine/template/section_headers.h"
-#include "engine/template/template_position.h"
-#include "engine/template/template_reader.h"
-#include "platform/file_system.h"
-#include "platform/ustring.h"
+#include <rtfreport/engine/expr/builtin_table.h>
+#include <rtfreport/engine/expr/qvfunc.h>
+#include <rtfreport/engine/report/vudoro.h>
+#include <rtfreport/engine/template/check_template.h>
+#include <rtfreport/engine/template/compile_pass.h>
+#include <rtfreport/engine/template/execute_pass.h>
+#include <rtfreport/engine/template/font_scripts.h>
+#include <rtfreport/engine/template/section_headers.h>
+#include <rtfreport/engine/template/template_position.h>
+#include <rtfreport/engine/template/template_reader.h>
+#include <rtfreport/platform/file_system.h>
+#include <rtfreport/platform/ustring.h>
 
 namespace rtfreport {
 
 // What the compile pass made, kept for the next runs, and what it was made
-// from. The command stream stays in FCm (open) while this exists; the
+// from. The command stream stays in FCommands (open) while this exists; the
 // field resolutions pass 2 stores into it hold for the same datasets.
 struct VUdORO::TKeptCompile {
   std::string Template;
@@ -247,7 +246,7 @@ std::unique_ptr<VUdORO::TKeptCompile> VUdORO::KeepCompile() {
 
 void VUdORO::DropKeptCompile() {
   FKept.reset();
-  FCm.CloseCommandStream();
+  FCommands.CloseCommandStream();
 }
 
 void VUdORO::LoadAndCheckTemplate() {
@@ -262,18 +261,18 @@ void VUdORO::LoadAndCheckTemplate() {
 void VUdORO::CompilePass() {
   // A template dense with keywords compiles to about three and a half times
   // its size; one that is mostly text to much less.
-  FCm.OpenCommandStream(TemplateBytes().size() * 4);
-  FReader = std::make_unique<TQvTemplateReader>(*this, TemplateBytes(), FCm, HeaderTables());
+  FCommands.OpenCommandStream(TemplateBytes().size() * 4);
+  FReader = std::make_unique<TQvTemplateReader>(*this, TemplateBytes(), FCommands, HeaderTables());
   FReader->SetTemplateCharset(FTemplateCharset);
-  FCompiler = std::make_unique<TQvCompiler>(*this, FCm, *FScs, FReader.get());
+  FCompiler = std::make_unique<TQvCompiler>(*this, FCommands, *FScs, FReader.get());
   // Without data, a scan runs over a placeholder: the template is compiled
   // all the same. A check given data fails where the run would, at a scan
   // over a dataset nobody gives.
   FCompiler->SetPlaceholderDataSets(FRunMode == TRunMode::rmDump ||
                                     (FRunMode == TRunMode::rmCheck && FDFiles.empty()));
-  FCm.WriteStart(FReader->Position());
+  FCommands.WriteStart(FReader->Position());
   FCompiler->CompilePass();
-  FCm.WriteEnd(FReader->Position());
+  FCommands.WriteEnd(FReader->Position());
   FCompiler->CheckNesting();
   TQvHeaderTables& tables = HeaderTables();
   const int32_t charset = Charset() == 1 ? CodePage().FontCharset() : Charset();
@@ -311,7 +310,7 @@ void VUdORO::EndGuard(bool Written) {
 
 void VUdORO::ExecutePass() {
   FExecutor =
-      std::make_unique<TQvExecutor>(*this, FCm, TemplateBytes(), *FScs, FManageResult, *FOutf,
+      std::make_unique<TQvExecutor>(*this, FCommands, TemplateBytes(), *FScs, FManageResult, *FOutf,
                                     TQvScanEvents{FOnScanBefore, FOnScanRecord, FOnScanEof});
   FExecutor->SetOnInsertionPoint([this](int32_t id) { AddOutTab(id); });
   FExecutor->SetGroupGuard(FGuard.get());
@@ -330,8 +329,8 @@ std::u16string VUdORO::FunctionName(int32_t Id) const {
 void VUdORO::FinishCompileOnly() {
   if (FRunMode == TRunMode::rmDump) {
     const TQvParagraphIndex paragraphs(TemplateBytes(), CodePage());
-    FDump = FCm.Dump([this](int32_t id) { return FunctionName(id); },
-                     [&](int32_t pos) { return paragraphs.ParagraphOf(pos); });
+    FDump = FCommands.Dump([this](int32_t id) { return FunctionName(id); },
+                           [&](int32_t pos) { return paragraphs.ParagraphOf(pos); });
     return;
   }
   std::vector<TQvMissingName> found;
@@ -340,23 +339,23 @@ void VUdORO::FinishCompileOnly() {
         &FCompiler->MissingDataSets(), &FReader->UnclosedKeywords(), &FCompiler->SplitRows()})
     found.insert(found.end(), list->begin(), list->end());
   const std::vector<TQvMissingName> headers =
-      FieldsOfPagingScansInHeaders(FCm, TemplateBytes(), *FScs, *this);
+      FieldsOfPagingScansInHeaders(FCommands, TemplateBytes(), *FScs, *this);
   found.insert(found.end(), headers.begin(), headers.end());
-  FMissing = CollectMissingNames(FCm, *this, found, FCheckFailedAt);
+  FMissing = CollectMissingNames(FCommands, *this, found, FCheckFailedAt);
 }
 
 // One keyword compiled on its own and run as a report runs it; what it
 // would print goes nowhere.
 void VUdORO::RunEvaluation() {
-  FCm.OpenCommandStream();
-  FCompiler = std::make_unique<TQvCompiler>(*this, FCm, *FScs, nullptr);
-  FCm.WriteStart(0);
+  FCommands.OpenCommandStream();
+  FCompiler = std::make_unique<TQvCompiler>(*this, FCommands, *FScs, nullptr);
+  FCommands.WriteStart(0);
   FCompiler->CompileStandalone(*FEvalText);
-  FCm.WriteEnd(0);
+  FCommands.WriteEnd(0);
   TMemoryStream nowhere;
-  FExecutor =
-      std::make_unique<TQvExecutor>(*this, FCm, std::string_view(), *FScs, FManageResult, nowhere,
-                                    TQvScanEvents{FOnScanBefore, FOnScanRecord, FOnScanEof});
+  FExecutor = std::make_unique<TQvExecutor>(
+      *this, FCommands, std::string_view(), *FScs, FManageResult, nowhere,
+      TQvScanEvents{FOnScanBefore, FOnScanRecord, FOnScanEof});
   FExecutor->EvaluateStandalone(*FEvalText, *FEvalUse);
   FExecutor.reset();
 }
@@ -391,7 +390,7 @@ void VUdORO::CleanUpRun() {
   CloseTempOutput();
   CloseFinalOutput();
   DiscardReplacement();
-  if (!FKept) FCm.CloseCommandStream();
+  if (!FKept) FCommands.CloseCommandStream();
   if (!FTmLoaded) std::string().swap(FPFile);
   EndHeaderTables();
   FOutTab.clear();

@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/image_format.h"
-#include "engine/expr/expr_argument.h"
-#include "engine/render/group_guard.h"
-#include "engine/report/qvbasertfreport.h"
-#include "engine/template/missing_name.h"
-#include "engine/template/qvscans.h"
-#include "platform/dataset.h"
+#include <rtfreport/engine/core/image_format.h>
+#include <rtfreport/engine/expr/expr_argument.h>
+#include <rtfreport/engine/render/group_guard.h>
+#include <rtfreport/engine/report/qvbasertfreport.h>
+#include <rtfreport/engine/template/missing_name.h>
+#include <rtfreport/engine/template/qvscans.h>
+#include <rtfreport/platform/dataset.h>
 
 namespace rtfreport {
 

@@ -1,9 +1,8 @@
 // Measuring the braces of a block: what to write when it is left out
 // (EmptyBalance) and how many groups one repetition of a scan leaves open
 // (FullBalance).
-#include "engine/template/brace_balance.h"
-
-#include "engine/template/execute_pass.h"
+#include <rtfreport/engine/template/brace_balance.h>
+#include <rtfreport/engine/template/execute_pass.h>
 
 namespace rtfreport {
 

@@ -1,15 +1,14 @@
-#include "engine/template/check_template.h"
-
 #include <algorithm>
 #include <set>
 #include <utility>
 
-#include "engine/core/command_cursor.h"
-#include "engine/core/dataset_ops.h"
-#include "engine/expr/builtin_table.h"
-#include "engine/expr/expr_evaluator.h"
-#include "engine/render/format_table.h"
-#include "platform/ustring.h"
+#include <rtfreport/engine/core/command_cursor.h>
+#include <rtfreport/engine/core/dataset_ops.h>
+#include <rtfreport/engine/expr/builtin_table.h>
+#include <rtfreport/engine/expr/expr_evaluator.h>
+#include <rtfreport/engine/render/format_table.h>
+#include <rtfreport/engine/template/check_template.h>
+#include <rtfreport/platform/ustring.h>
 
 namespace rtfreport {
 
@@ -20,7 +19,7 @@ namespace {
 // variable is read (it must exist) or created.
 class TNameCollector {
  public:
-  TNameCollector(TQvCommandStream& stream, const TQvReportSettings& settings)
+  TNameCollector(TQvCommandStream& stream, const TQvRunContext& settings)
       : FStream(stream), FCursor(stream), FSettings(settings) {}
 
   void Walk();
@@ -58,7 +57,7 @@ class TNameCollector {
 
   TQvCommandStream& FStream;
   TQvCommandCursor FCursor;
-  const TQvReportSettings& FSettings;
+  const TQvRunContext& FSettings;
   // FDTM pictures that name variables, and where their keywords stand.
   std::vector<std::pair<std::u16string, int32_t>> FPictureNames;
   std::vector<TQvMissingName> FFound;
@@ -188,7 +187,7 @@ TNameCollector::TOperand TNameCollector::CallResult(int32_t fn, size_t first) co
 }  // namespace
 
 std::vector<TQvMissingName> CollectMissingNames(TQvCommandStream& Stream,
-                                                const TQvReportSettings& Settings,
+                                                const TQvRunContext& Settings,
                                                 std::span<const TQvMissingName> Found,
                                                 int32_t& FailedAt) {
   TNameCollector collector(Stream, Settings);

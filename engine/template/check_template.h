@@ -9,9 +9,9 @@
 #include <span>
 #include <vector>
 
-#include "engine/core/command_stream.h"
-#include "engine/core/report_settings.h"
-#include "engine/template/missing_name.h"
+#include <rtfreport/engine/core/command_stream.h>
+#include <rtfreport/engine/core/run_context.h>
+#include <rtfreport/engine/template/missing_name.h>
 
 namespace rtfreport {
 
@@ -21,7 +21,7 @@ namespace rtfreport {
 // are known (constants, fields of the datasets given), an FDTM picture that
 // names no variable. `FailedAt` then receives where that keyword stands.
 std::vector<TQvMissingName> CollectMissingNames(TQvCommandStream& Stream,
-                                                const TQvReportSettings& Settings,
+                                                const TQvRunContext& Settings,
                                                 std::span<const TQvMissingName> Found,
                                                 int32_t& FailedAt);
 

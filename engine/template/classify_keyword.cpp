@@ -1,9 +1,9 @@
 // What kind of keyword a text is: block keywords by their prefix, anything
 // else by its first operand token.
-#include "engine/expr/keyword_codes.h"
-#include "engine/render/format_function.h"
-#include "engine/template/compile_pass.h"
-#include "platform/ustring.h"
+#include <rtfreport/engine/expr/keyword_codes.h>
+#include <rtfreport/engine/render/format_function.h>
+#include <rtfreport/engine/template/compile_pass.h>
+#include <rtfreport/platform/ustring.h>
 
 namespace rtfreport {
 

@@ -1,14 +1,14 @@
 // The block keywords: SCAN, SCANENTRY, SCANFOOTER, ENDSCAN, IF, ELSIF,
 // ELSE and ENDIF, with their nesting checks, the block list entries and the
 // condition and side-effect blocks that go with them.
-#include "engine/expr/builtin_table.h"
-#include "engine/expr/keyword_codes.h"
-#include "engine/expr/split_top_level.h"
-#include "engine/render/format_function.h"
-#include "engine/render/format_table.h"
-#include "engine/template/compile_pass.h"
-#include "engine/template/template_reader.h"
-#include "platform/ustring.h"
+#include <rtfreport/engine/expr/builtin_table.h>
+#include <rtfreport/engine/expr/keyword_codes.h>
+#include <rtfreport/engine/expr/split_top_level.h>
+#include <rtfreport/engine/render/format_function.h>
+#include <rtfreport/engine/render/format_table.h>
+#include <rtfreport/engine/template/compile_pass.h>
+#include <rtfreport/engine/template/template_reader.h>
+#include <rtfreport/platform/ustring.h>
 
 namespace rtfreport {
 
@@ -119,7 +119,7 @@ void TQvCompiler::CompileBranchKeyword(int32_t Code, const std::u16string& Keywo
 }
 
 void TQvCompiler::CompileIf(const std::u16string& Condition, const std::u16string& Codes) {
-  const int32_t first = FCm.CmPos();
+  const int32_t first = FCommands.CmPos();
   const int32_t at = CompileConditionalPart(Condition, Codes, qvlngIf);
   NoteBlockRow(first, at);
 }
@@ -127,10 +127,10 @@ void TQvCompiler::CompileIf(const std::u16string& Condition, const std::u16strin
 // The part before ends with its codes; a part that begins a table row takes
 // them to the row's place (NoteBlockRow).
 void TQvCompiler::CompileElse(const std::u16string& Codes) {
-  const int32_t first = FCm.CmPos();
+  const int32_t first = FCommands.CmPos();
   const int32_t before = FScs.CurrentScanNum();
   const std::u16string trailing = Absorb();
-  FCm.WriteBlock(cmBranchEnd, Pos(), Codes, trailing, before);
+  FCommands.WriteBlock(cmBranchEnd, Pos(), Codes, trailing, before);
   FScs.ExitScan();
   OpenElsePart(u"");
   NoteBlockRow(first, first, -1, before);
@@ -138,11 +138,11 @@ void TQvCompiler::CompileElse(const std::u16string& Codes) {
 
 // An else part that holds the ELSIF's own if part; ENDIF closes both.
 void TQvCompiler::CompileElsIf(const std::u16string& Condition, const std::u16string& Codes) {
-  const int32_t first = FCm.CmPos();
+  const int32_t first = FCommands.CmPos();
   const int32_t before = FScs.CurrentScanNum();
-  FCm.WriteBlock(cmBranchEnd, Pos(), u"", u"", before);
+  FCommands.WriteBlock(cmBranchEnd, Pos(), u"", u"", before);
   FScs.ExitScan();
-  const int32_t elsePart = FCm.CmPos();
+  const int32_t elsePart = FCommands.CmPos();
   OpenElsePart(Codes);
   const int32_t at = CompileConditionalPart(Condition, Codes, qvlngElsIf);
   FScs.SetScElsIfCount(FScs.ScElsIfCount() + 1);
@@ -164,9 +164,9 @@ int32_t TQvCompiler::CompileConditionalPart(const std::u16string& Condition,
                                             const std::u16string& Codes, int32_t Kind) {
   CheckBlockRoom(Kind);
   CompileCondition(Condition);
-  const int32_t at = FCm.CmPos();
+  const int32_t at = FCommands.CmPos();
   const std::u16string trailing = Absorb();
-  FCm.WriteBlock(cmBranch, Pos(), Codes, trailing, FScs.ScCount() + 1, false);
+  FCommands.WriteBlock(cmBranch, Pos(), Codes, trailing, FScs.ScCount() + 1, false);
   FScs.EnterScan({.CmPosition = at,
                   .ScanPnt = Pos(),
                   .KeywordPnt = KeywordPos(),
@@ -180,8 +180,8 @@ int32_t TQvCompiler::CompileConditionalPart(const std::u16string& Condition,
 // The part that runs when the condition before it did not hold.
 void TQvCompiler::OpenElsePart(const std::u16string& Codes) {
   CheckBlockRoom(qvlngElse);
-  const int32_t at = FCm.CmPos();
-  FCm.WriteBlock(cmBranch, Pos(), Codes, u"", FScs.ScCount() + 1, true);
+  const int32_t at = FCommands.CmPos();
+  FCommands.WriteBlock(cmBranch, Pos(), Codes, u"", FScs.ScCount() + 1, true);
   FScs.EnterScan({.CmPosition = at,
                   .ScanPnt = Pos(),
                   .KeywordPnt = KeywordPos(),
@@ -192,12 +192,12 @@ void TQvCompiler::OpenElsePart(const std::u16string& Codes) {
 void TQvCompiler::CompileEndIf(const std::u16string& Keyword, const std::u16string& Codes) {
   if (EndAtRowEnd(Keyword, Codes, false)) return;
   while (FScs.ScElsIfCount() > 0) {
-    FCm.WriteBlock(cmBranchEnd, Pos(), u"", u"", FScs.CurrentScanNum());
+    FCommands.WriteBlock(cmBranchEnd, Pos(), u"", u"", FScs.CurrentScanNum());
     FScs.ExitScan();
     FScs.SetScElsIfCount(FScs.ScElsIfCount() - 1);
   }
   const std::u16string trailing = Absorb();
-  FCm.WriteBlock(cmBranchEnd, Pos(), Codes, trailing, FScs.CurrentScanNum());
+  FCommands.WriteBlock(cmBranchEnd, Pos(), Codes, trailing, FScs.CurrentScanNum());
   FScs.ExitScan();
 }
 
@@ -265,7 +265,7 @@ TScanOptions ParseScanOptions(const std::vector<std::u16string>& Parts,
 
 void TQvCompiler::CompileScan(const std::vector<std::u16string>& Parts,
                               const std::u16string& Keyword, const std::u16string& Codes) {
-  const int32_t first = FCm.CmPos();
+  const int32_t first = FCommands.CmPos();
   const std::u16string head = Trim(Parts[0]);
   if (!EndsWith(head, u")")) throw EIllegalScanUse(u"Illegal using of \"scan\" keyword: " + head);
   const size_t open = head.find(u'(');
@@ -284,13 +284,13 @@ void TQvCompiler::CompileScan(const std::vector<std::u16string>& Parts,
   const bool isWhile = !options.While.empty();
   if (isWhile) CompileCondition(options.While);
   CheckBlockRoom(qvlngScan);
-  const int32_t at = FCm.CmPos();
+  const int32_t at = FCommands.CmPos();
   const std::u16string trailing = Absorb();
   if (alias.empty() && !isWhile)
     throw EIllegalScanUse(
         u"Either \"scan\" with DataSet or \"while\" function must be present in command " +
         Keyword);
-  FCm.WriteBlock(isWhile ? cmScanWhile : cmScan, Pos(), Codes, trailing, FScs.ScCount() + 1);
+  FCommands.WriteBlock(isWhile ? cmScanWhile : cmScan, Pos(), Codes, trailing, FScs.ScCount() + 1);
   FScs.EnterScan({.CmPosition = at,
                   .ScanPnt = Pos(),
                   .KeywordPnt = KeywordPos(),
@@ -319,8 +319,8 @@ void TQvCompiler::CompileScanEntry(const std::vector<std::u16string>& Parts,
     throw EIllegalScanUse(u"Error: Scanentry is not expected: " + Keyword);
   }
   const std::u16string trailing = Absorb();
-  const int32_t at = FCm.CmPos();
-  FCm.WriteBlock(cmScanEntry, Pos(), Codes, trailing, FScs.CurrentScanNum());
+  const int32_t at = FCommands.CmPos();
+  FCommands.WriteBlock(cmScanEntry, Pos(), Codes, trailing, FScs.CurrentScanNum());
   FScs.SetScanEntry(at, Pos());
   CompileSideEffects(Parts, 1, Keyword);
 }
@@ -338,8 +338,8 @@ void TQvCompiler::CompileScanFooter(const std::vector<std::u16string>& Parts,
   }
   CompileNextRecord(*top);
   const std::u16string trailing = Absorb();
-  const int32_t at = FCm.CmPos();
-  FCm.WriteBlock(cmScanFooter, Pos(), Codes, trailing, FScs.CurrentScanNum());
+  const int32_t at = FCommands.CmPos();
+  FCommands.WriteBlock(cmScanFooter, Pos(), Codes, trailing, FScs.CurrentScanNum());
   FScs.SetScanFooter(at, Pos());
 }
 
@@ -355,12 +355,12 @@ void TQvCompiler::CompileEndScan(const std::vector<std::u16string>& Parts,
   if (EndAtRowEnd(Keyword, Codes, true)) return;
   if (!top->IsFooter()) CompileNextRecord(*top);
   const std::u16string trailing = Absorb();
-  FCm.WriteBlock(cmEndScan, Pos(), Codes, trailing, FScs.CurrentScanNum());
+  FCommands.WriteBlock(cmEndScan, Pos(), Codes, trailing, FScs.CurrentScanNum());
   FScs.ExitScan();
 }
 
 void TQvCompiler::CompileNextRecord(const TQvScanInfo& Scan) {
-  FCm.WriteNextRecord(Pos(), FScs.CurrentScanNum());
+  FCommands.WriteNextRecord(Pos(), FScs.CurrentScanNum());
   if (Scan.IsWhile()) CompileCondition(Scan.WhileString());
 }
 

@@ -2,13 +2,13 @@
 // and nested calls first, then the cmApply of the call that takes them.
 // IIF's arguments are each followed by a marker the execution pass uses to
 // pass over the branch not taken.
-#include "engine/expr/builtin_table.h"
-#include "engine/expr/keyword_codes.h"
-#include "engine/render/format_function.h"
-#include "engine/render/format_table.h"
-#include "engine/template/compile_pass.h"
-#include "engine/template/template_reader.h"
-#include "platform/ustring.h"
+#include <rtfreport/engine/expr/builtin_table.h>
+#include <rtfreport/engine/expr/keyword_codes.h>
+#include <rtfreport/engine/render/format_function.h>
+#include <rtfreport/engine/render/format_table.h>
+#include <rtfreport/engine/template/compile_pass.h>
+#include <rtfreport/engine/template/template_reader.h>
+#include <rtfreport/platform/ustring.h>
 
 namespace rtfreport {
 
@@ -30,7 +30,7 @@ void TQvCompiler::CompileFunctionKeyword(int32_t Code, const std::u16string& Tex
   if (CompileExpressionBlock(Text, Code == kcExpression, Codes, Format, true, false)) return;
   FMissedFunctions.push_back({TQvMissingKind::mkFunction, Text, FReader->KeywordPosition()});
   if (FSettings.Options().Contains(qoClearMissedFields))
-    FCm.WriteMissedKeyword(Pos(), Codes);
+    FCommands.WriteMissedKeyword(Pos(), Codes);
   else
     FReader->WriteText();  // stays in the report as it was typed
 }
@@ -59,9 +59,9 @@ bool TQvCompiler::CompileExpressionBlock(const std::u16string& Text, bool Rewrit
   content.fmt = Format;
   content.ftype = content.DefinedType = rcdata;
   content.Defined = true;
-  FCm.WriteExprStart(Pos(), content, Print, FScs.CurrentScanNum(), Condition);
+  FCommands.WriteExprStart(Pos(), content, Print, FScs.CurrentScanNum(), Condition);
   CompileArguments(id, args, 0, 0, 0);
-  FCm.WriteExprEnd(Pos());
+  FCommands.WriteExprEnd(Pos());
   return true;
 }
 
@@ -98,10 +98,10 @@ void TQvCompiler::CompileArguments(int32_t FunctionId, const std::vector<std::u1
                                   u" as argument for another expression");
     }
     if (FunctionId == fnIIF && i < std::size(kIifMarkers))
-      FCm.WriteApply(Pos(), {kIifMarkers[i], 1, iif, pos, fnIIF});
+      FCommands.WriteApply(Pos(), {kIifMarkers[i], 1, iif, pos, fnIIF});
   }
-  FCm.WriteApply(Pos(), {FunctionId, static_cast<int32_t>(Args.size()), EnclosingIif, Position,
-                         EnclosingFunction});
+  FCommands.WriteApply(Pos(), {FunctionId, static_cast<int32_t>(Args.size()), EnclosingIif,
+                               Position, EnclosingFunction});
 }
 
 void TQvCompiler::CompileCondition(const std::u16string& Condition) {

@@ -1,16 +1,15 @@
 // Pass 1: the template into the command stream, one keyword at a time.
-#include "engine/template/compile_pass.h"
-
-#include "engine/expr/keyword_codes.h"
-#include "engine/render/format_table.h"
-#include "engine/template/template_reader.h"
-#include "platform/ustring.h"
+#include <rtfreport/engine/expr/keyword_codes.h>
+#include <rtfreport/engine/render/format_table.h>
+#include <rtfreport/engine/template/compile_pass.h>
+#include <rtfreport/engine/template/template_reader.h>
+#include <rtfreport/platform/ustring.h>
 
 namespace rtfreport {
 
-TQvCompiler::TQvCompiler(TQvReportSettings& Settings, TQvCommandStream& Stream, TQvScans& Scans,
+TQvCompiler::TQvCompiler(TQvRunContext& Settings, TQvCommandStream& Stream, TQvScans& Scans,
                          TQvTemplateReader* Reader)
-    : FSettings(Settings), FCm(Stream), FScs(Scans), FReader(Reader), FParser(Settings) {}
+    : FSettings(Settings), FCommands(Stream), FScs(Scans), FReader(Reader), FParser(Settings) {}
 
 int32_t TQvCompiler::Pos() const {
   return FReader != nullptr ? FReader->Position() : 0;
@@ -116,7 +115,7 @@ void TQvCompiler::CompileValue(int32_t Code, const std::u16string& Raw, const st
   } else {
     content.Field = Token;
   }
-  FCm.WriteRowContent(Code, Pos(), content);
+  FCommands.WriteRowContent(Code, Pos(), content);
 }
 
 }  // namespace rtfreport

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/command_stream.h"
-#include "engine/core/report_settings.h"
-#include "engine/expr/expression_parser.h"
-#include "engine/template/missing_name.h"
-#include "engine/template/qvscans.h"
+#include <rtfreport/engine/core/command_stream.h>
+#include <rtfreport/engine/core/run_context.h>
+#include <rtfreport/engine/expr/expression_parser.h>
+#include <rtfreport/engine/template/missing_name.h>
+#include <rtfreport/engine/template/qvscans.h>
 
 namespace rtfreport {
 
@@ -23,7 +23,7 @@ class TQvCompiler {
  public:
   // Compiles the keywords `Reader` hands over (none: only CompileStandalone)
   // into `Stream`, opening and closing blocks in `Scans`.
-  TQvCompiler(TQvReportSettings& Settings, TQvCommandStream& Stream, TQvScans& Scans,
+  TQvCompiler(TQvRunContext& Settings, TQvCommandStream& Stream, TQvScans& Scans,
               TQvTemplateReader* Reader);
   TQvCompiler(const TQvCompiler&) = delete;
   TQvCompiler& operator=(const TQvCompiler&) = delete;
@@ -181,8 +181,8 @@ class TQvCompiler {
   int32_t KeywordPos() const;
   void NameOpenBlock(const TQvScanInfo& Block);
 
-  TQvReportSettings& FSettings;
-  TQvCommandStream& FCm;
+  TQvRunContext& FSettings;
+  TQvCommandStream& FCommands;
   TQvScans& FScs;
   TQvTemplateReader* FReader;
   TQvExprParser FParser;

@@ -4,8 +4,8 @@
 // records move before its row's text, and the closer's end waits for the
 // row's end. The keywords' own formatting stays where they were typed, in
 // the rows, so a repeated or left-out row carries its groups whole.
-#include "engine/template/compile_pass.h"
-#include "engine/template/template_reader.h"
+#include <rtfreport/engine/template/compile_pass.h>
+#include <rtfreport/engine/template/template_reader.h>
 
 namespace rtfreport {
 
@@ -37,17 +37,17 @@ void TQvCompiler::NoteBlockRow(int32_t First, int32_t CodesCm, int32_t DropCm, i
   const int32_t afterOuter = outer.Marker + kMarkerSize;
   if (enclosing > 0 && outer.Widens && outer.Serial == start.Serial &&
       outer.RowCm == start.CmOffset && afterOuter <= First &&
-      FCm.OnlyTextBetween(afterOuter, First))
+      FCommands.OnlyTextBetween(afterOuter, First))
     row.Over = enclosing;
-  else if (!FCm.OnlyTextBetween(start.CmOffset, First))
+  else if (!FCommands.OnlyTextBetween(start.CmOffset, First))
     return;
   row.Widens = true;
   row.RowCm = start.CmOffset;
   row.First = First;
   row.CodesCm = CodesCm;
   row.DropCm = DropCm;
-  row.Marker = FCm.CmPos();
-  FCm.WriteMissedKeyword(Pos(), u"");
+  row.Marker = FCommands.CmPos();
+  FCommands.WriteMissedKeyword(Pos(), u"");
 }
 
 TQvCompiler::TScanRow TQvCompiler::RowOf(int32_t Number) const {
@@ -70,10 +70,10 @@ bool TQvCompiler::ChainWidens(int32_t Number) const {
 void TQvCompiler::WidenPart(int32_t Number) {
   const TScanRow row = RowOf(Number);
   const int32_t shift = row.First - row.RowCm;
-  FCm.MoveRecords(row.RowCm, row.First, row.Marker);
+  FCommands.MoveRecords(row.RowCm, row.First, row.Marker);
   ShiftRowBlocks(Number, row.RowCm, row.First, row.Marker);
-  FCm.MoveBlockCodes(row.CodesCm - shift, row.Marker);
-  if (row.DropCm >= 0) FCm.MoveBlockCodes(row.DropCm - shift, -1);
+  FCommands.MoveBlockCodes(row.CodesCm - shift, row.Marker);
+  if (row.DropCm >= 0) FCommands.MoveBlockCodes(row.DropCm - shift, -1);
   if (const TQvScanInfo* info = FScs.ScanInfo(Number))
     FScs.MoveBlockStart(Number, info->CmPosition() - shift);
   if (row.Over > 0) FScanRows[static_cast<size_t>(row.Over)].Stacked = true;
@@ -151,7 +151,7 @@ bool TQvCompiler::EndAtRowEnd(const std::u16string& Keyword, const std::u16strin
     return false;
   }
   // The closer's place: its codes, and its text passed over.
-  FCm.WriteMissedKeyword(Pos(), Codes);
+  FCommands.WriteMissedKeyword(Pos(), Codes);
   DeferRowEnd(Scan);
   FReader->StopAt(end);
   return true;
@@ -172,15 +172,15 @@ void TQvCompiler::DeferRowEnd(bool Scan) {
 // The end of a row whose last cell closed blocks widened to rows: their
 // ends, innermost first, each with its block open as it was.
 void TQvCompiler::CompileRowEnds() {
-  if (FCm.LastRecordPosition() < Pos()) FReader->WriteText();
+  if (FCommands.LastRecordPosition() < Pos()) FReader->WriteText();
   for (auto it = FRowEnds.rbegin(); it != FRowEnds.rend(); ++it) FScs.ReopenScan(it->Number);
   for (const TRowEnd& e : FRowEnds) {
     if (e.Scan) {
       const TQvScanInfo* top = FScs.CurrentTopScanInfo();
       if (top != nullptr && !top->IsFooter()) CompileNextRecord(*top);
-      FCm.WriteBlock(cmEndScan, Pos(), u"", u"", e.Number);
+      FCommands.WriteBlock(cmEndScan, Pos(), u"", u"", e.Number);
     } else {
-      FCm.WriteBlock(cmBranchEnd, Pos(), u"", u"", e.Number);
+      FCommands.WriteBlock(cmBranchEnd, Pos(), u"", u"", e.Number);
     }
     FScs.ExitScan();
   }

@@ -6,11 +6,11 @@
 // block -> cmExprStart { operand | cmApply } cmExprEnd, in postfix order
 #include <algorithm>
 
-#include "engine/expr/builtin_table.h"
-#include "engine/render/picture_writer.h"
-#include "engine/template/execute_pass.h"
-#include "platform/picture.h"
-#include "platform/stream.h"
+#include <rtfreport/engine/expr/builtin_table.h>
+#include <rtfreport/engine/render/picture_writer.h>
+#include <rtfreport/engine/template/execute_pass.h>
+#include <rtfreport/platform/picture.h>
+#include <rtfreport/platform/stream.h>
 
 namespace rtfreport {
 
@@ -32,7 +32,7 @@ TQvUDFArg TQvExecutor::ReadOperand(int32_t Id, bool Prepare, const std::u16strin
   if (Id == cmFieldDot || Id == cmFieldColon) {
     // A passed-over branch never reads its fields.
     if (Prepare) {
-      FCm.ReadRowContent(FRowView);
+      FCommands.ReadRowContent(FRowView);
       return std::monostate{};
     }
     TDataSet* dataSet = ResolveFieldCommand();
@@ -41,7 +41,7 @@ TQvUDFArg TQvExecutor::ReadOperand(int32_t Id, bool Prepare, const std::u16strin
                                 std::u16string(FRowView.Field) + u" not found");
     return TQvFieldArg{&dataSet->Fields(FRowView.NField), dataSet};
   }
-  FCm.ReadRowContent(FRowView);
+  FCommands.ReadRowContent(FRowView);
   if (Id == cmVariable) return FEvaluator.NewNamedVariable(FRowView.Field);
   if (Prepare) return FEvaluator.NewLocalVariable();
   if (Id != cmString) return FEvaluator.NewConstant(Id, FRowView.Field);
@@ -88,15 +88,15 @@ TQvUDFArg TQvExecutor::RunBlock(const std::u16string& Expr, int32_t& LastId) {
   TQvUDFArg result;
   TQvApplyCommand apply;
   for (;;) {
-    const int32_t id = FCm.ReadCommandHeader();
+    const int32_t id = FCommands.ReadCommandHeader();
     if (id == cmExprEnd) {
-      FCm.SkipCommand();
+      FCommands.SkipCommand();
       return result;
     }
     if (IsRowContentCommand(id)) {
       FStack.push_back(ReadOperand(id, false, Expr));
     } else if (id == cmApply) {
-      FCm.ReadApply(apply);
+      FCommands.ReadApply(apply);
       LastId = apply.FunctionId;
       if (Apply(apply, Expr, result)) return result;
     } else {
@@ -108,15 +108,15 @@ TQvUDFArg TQvExecutor::RunBlock(const std::u16string& Expr, int32_t& LastId) {
 bool TQvExecutor::PrepareForward(const std::u16string& Expr, int32_t Marker, int32_t Iif) {
   TQvApplyCommand apply;
   for (;;) {
-    const int32_t id = FCm.ReadCommandHeader();
+    const int32_t id = FCommands.ReadCommandHeader();
     if (id == cmExprEnd || id == cmEnd) {
-      if (id == cmExprEnd) FCm.SkipCommand();
+      if (id == cmExprEnd) FCommands.SkipCommand();
       return true;
     }
     if (IsRowContentCommand(id)) {
       FStack.push_back(ReadOperand(id, true, Expr));
     } else if (id == cmApply) {
-      FCm.ReadApply(apply);
+      FCommands.ReadApply(apply);
       TakeArguments(apply.ArgCount);
       if (apply.FunctionId < 0) {
         FEvaluator.MarkNoReset(apply.FunctionId, FArgs);
@@ -126,22 +126,22 @@ bool TQvExecutor::PrepareForward(const std::u16string& Expr, int32_t Marker, int
       FStack.push_back(std::monostate{});
       if (Marker != 0 && apply.FunctionId == Marker && apply.IifNumber == Iif) return false;
     } else {
-      FCm.SkipCommand();
+      FCommands.SkipCommand();
     }
   }
 }
 
 const TQvExprStartCommand& TQvExecutor::ReadExprStartOnce() {
-  const auto at = static_cast<size_t>(FCm.Offset());
+  const auto at = static_cast<size_t>(FCommands.Offset());
   if (at < FExprStartAt.size() && FExprStartAt[at] > 0) {
     const TReadExprStart& known = FExprStarts[static_cast<size_t>(FExprStartAt[at] - 1)];
-    FCm.ResumeAfterRecord(known.End, known.RecordStart);
+    FCommands.ResumeAfterRecord(known.End, known.RecordStart);
     return known.Cmd;
   }
   TReadExprStart& entry = FExprStarts.emplace_back();
-  FCm.ReadExprStart(entry.Cmd);
-  entry.End = FCm.Offset();
-  entry.RecordStart = FCm.RecordStart();
+  FCommands.ReadExprStart(entry.Cmd);
+  entry.End = FCommands.Offset();
+  entry.RecordStart = FCommands.RecordStart();
   if (at >= FExprStartAt.size())
     FExprStartAt.resize(std::max(at + 1, static_cast<size_t>(FCmStream.Size()) + 1), 0);
   FExprStartAt[at] = static_cast<int32_t>(FExprStarts.size());
@@ -192,7 +192,7 @@ void TQvExecutor::PrintResult(const TQvExprStartCommand& Head, int32_t LastId,
 
 void TQvExecutor::SkipEvaluateBlock() {
   TQvExprStartCommand& head = FExprCmd;
-  FCm.ReadExprStart(head);
+  FCommands.ReadExprStart(head);
   FScs.SetCurrentScan(head.BlockNumber);
   TTemporariesGuard guard{FEvaluator};
   FStack.clear();
@@ -201,13 +201,13 @@ void TQvExecutor::SkipEvaluateBlock() {
 
 void TQvExecutor::EvaluateStandalone(const std::u16string& Text,
                                      const std::function<void(const TQvUDFArg& Value)>& Use) {
-  FCm.Rewind();
-  FCm.ReadCommandHeader();  // cmStart
-  FCm.SkipCommand();
-  const int32_t id = FCm.ReadCommandHeader();
+  FCommands.Rewind();
+  FCommands.ReadCommandHeader();  // cmStart
+  FCommands.SkipCommand();
+  const int32_t id = FCommands.ReadCommandHeader();
   TTemporariesGuard guard{FEvaluator};
   if (id == cmExprStart) {
-    FCm.ReadExprStart(FExprCmd);
+    FCommands.ReadExprStart(FExprCmd);
     int32_t lastId = FExprCmd.Content.NField;
     Use(RunBlock(Text, lastId));
   } else if (IsRowContentCommand(id)) {

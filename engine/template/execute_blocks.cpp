@@ -2,7 +2,7 @@
 // while their condition holds) by jumping back to their entry command;
 // branch parts are taken or passed over. A block left out writes the braces
 // its body would have written, so the report's groups stay balanced.
-#include "engine/template/execute_pass.h"
+#include <rtfreport/engine/template/execute_pass.h>
 
 namespace rtfreport {
 
@@ -15,8 +15,8 @@ void TQvExecutor::FireScanEvent(const TQvScanEvent& Event) {
 
 void TQvExecutor::StartScan() {
   TQvBlockCommand cmd;
-  FCm.ReadBlock(cmd);
-  const int32_t start = FCm.RecordStart();
+  FCommands.ReadBlock(cmd);
+  const int32_t start = FCommands.RecordStart();
   WriteOut(cmd.KeywordCodes);
   FScs.SetCurrentScan(cmd.BlockNumber);
   TQvScanInfo* info = FScs.CurrentScanInfo();
@@ -49,7 +49,7 @@ void TQvExecutor::EnterScanRecord(TQvScanInfo& Info, const TQvBlockCommand& Cmd)
 bool TQvExecutor::WalkToBlockEnd(bool Scan, TQvBlockCommand& Cmd) {
   int32_t depth = 0;
   for (;;) {
-    const int32_t id = FCm.ReadCommandHeader();
+    const int32_t id = FCommands.ReadCommandHeader();
     if (id == cmEnd) return false;  // a well-formed stream never gets here
     if (Scan && id == cmExprStart) {
       SkipEvaluateBlock();
@@ -57,14 +57,14 @@ bool TQvExecutor::WalkToBlockEnd(bool Scan, TQvBlockCommand& Cmd) {
     }
     const TQvCommandDescriptor* d = FindCommandDescriptor(id);
     if (d == nullptr || d->Role == TQvBlockRole::brNone) {
-      FCm.SkipCommand();
+      FCommands.SkipCommand();
       continue;
     }
     int32_t number;
     if (id == cmNextRecord) {
-      number = FCm.ReadNextRecord();
+      number = FCommands.ReadNextRecord();
     } else {
-      FCm.ReadBlock(Cmd);
+      FCommands.ReadBlock(Cmd);
       number = Cmd.BlockNumber;
     }
     if (TQvScanInfo* current = FScs.CurrentScanInfo()) current->SetFirstPass(true);
@@ -86,7 +86,7 @@ void TQvExecutor::LeaveScanOut(TQvScanInfo& Info) {
 
 void TQvExecutor::EndRepetition() {
   TQvBlockCommand cmd;
-  FCm.ReadBlock(cmd);
+  FCommands.ReadBlock(cmd);
   FScs.SetCurrentScan(cmd.BlockNumber);
   TQvScanInfo* info = FScs.CurrentScanInfo();
   if (info == nullptr) return;
@@ -114,10 +114,10 @@ void TQvExecutor::RepeatScan(TQvScanInfo& Info) {
   const int32_t balance = FullBalance(Info);
   for (int32_t i = balance; i < 0; ++i) WriteOut(u"{");
   for (int32_t i = 0; i < balance; ++i) WriteOut(u"}");
-  FCm.JumpTo(Info.EntryCmPosition());
+  FCommands.JumpTo(Info.EntryCmPosition());
   TQvBlockCommand entry;
-  FCm.ReadBlock(entry);
-  FCm.SetPosition(Info.ScanEntryPnt());
+  FCommands.ReadBlock(entry);
+  FCommands.SetPosition(Info.ScanEntryPnt());
   WriteOut(entry.TrailingCodes);
   if (Info.NewSection())
     StartSection(Info);  // a new page too
@@ -129,8 +129,8 @@ void TQvExecutor::RepeatScan(TQvScanInfo& Info) {
 
 void TQvExecutor::StartBranch() {
   TQvBlockCommand cmd;
-  FCm.ReadBlock(cmd);
-  const int32_t start = FCm.RecordStart();
+  FCommands.ReadBlock(cmd);
+  const int32_t start = FCommands.RecordStart();
   WriteOut(cmd.KeywordCodes);
   const TQvScanInfo* outer = FScs.CurrentScanInfo();
   const bool inherit = outer == nullptr || outer->FirstPass();
@@ -160,7 +160,7 @@ void TQvExecutor::LeaveBranchOut(TQvScanInfo& Info) {
 
 void TQvExecutor::EndBranch() {
   TQvBlockCommand cmd;
-  FCm.ReadBlock(cmd);
+  FCommands.ReadBlock(cmd);
   FScs.SetCurrentScan(cmd.BlockNumber);
   TQvScanInfo* info = FScs.CurrentScanInfo();
   if (info == nullptr) return;

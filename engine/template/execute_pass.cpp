@@ -1,26 +1,25 @@
 // Pass 2: the command stream into the report. Text is copied, values
 // printed, expression blocks evaluated; the scan and branch commands are in
 // execute_blocks.cpp.
-#include "engine/template/execute_pass.h"
-
 #include <algorithm>
 
-#include "engine/core/dataset_ops.h"
-#include "engine/render/format_table.h"
-#include "platform/ascii_case.h"
-#include "platform/date_text.h"
-#include "platform/date_time.h"
-#include "platform/stream.h"
-#include "platform/ustring.h"
+#include <rtfreport/engine/core/dataset_ops.h>
+#include <rtfreport/engine/render/format_table.h>
+#include <rtfreport/engine/template/execute_pass.h>
+#include <rtfreport/platform/ascii_case.h>
+#include <rtfreport/platform/date_text.h>
+#include <rtfreport/platform/date_time.h>
+#include <rtfreport/platform/stream.h>
+#include <rtfreport/platform/ustring.h>
 
 namespace rtfreport {
 
-TQvExecutor::TQvExecutor(TQvReportSettings& Settings, TQvCommandStream& Stream,
+TQvExecutor::TQvExecutor(TQvRunContext& Settings, TQvCommandStream& Stream,
                          std::string_view Template, TQvScans& Scans, bool& ManageResult,
                          TStream& Out, TQvScanEvents Events)
     : FSettings(Settings),
       FCmStream(Stream),
-      FCm(Stream),
+      FCommands(Stream),
       FPFile(Template),
       FScs(Scans),
       FManageResult(ManageResult),
@@ -38,7 +37,7 @@ TQvExecutor::TQvExecutor(TQvReportSettings& Settings, TQvCommandStream& Stream,
 TQvExecutor::~TQvExecutor() = default;
 
 void TQvExecutor::ExecutePass() {
-  FCm.Rewind();
+  FCommands.Rewind();
   RunCommands(INT32_MAX);
   if (FOnInsertionPoint) FOnInsertionPoint(0);
   if (FGuard != nullptr) CheckGroupsAtEnd();
@@ -48,51 +47,51 @@ void TQvExecutor::ExecutePass() {
 // in one function.
 void TQvExecutor::RunCommands(int32_t StopAt) {
   for (;;) {
-    if (FCm.Offset() >= StopAt) return;
-    const int32_t id = FCm.ReadCommandHeader();
+    if (FCommands.Offset() >= StopAt) return;
+    const int32_t id = FCommands.ReadCommandHeader();
     if (id == cmEnd) return;
     switch (id) {
       case cmText:
       case cmGroupText:
-        FCm.SkipCommand();
-        CopyTemplate(FCm.LastPosition() - 1, FCm.Position() - FCm.LastPosition());
+        FCommands.SkipCommand();
+        CopyTemplate(FCommands.LastPosition() - 1, FCommands.Position() - FCommands.LastPosition());
         break;
       case cmTableStart:
       case cmTableEnd:
-        FCm.SkipCommand();
+        FCommands.SkipCommand();
         FInTable = id == cmTableStart;
         break;
       case cmMissedKeyword:
-        WriteOut(FCm.ReadMissedKeyword());
+        WriteOut(FCommands.ReadMissedKeyword());
         break;
       case cmFontTable:
       case cmColorTable:
       case cmStyleSheet:
       case cmDocInfo:
-        FCm.SkipCommand();
+        FCommands.SkipCommand();
         if (FOnInsertionPoint) FOnInsertionPoint(id);
         FOpenControlWordAt = -1;  // the table written there will end the word
         break;
       // The commands that print a keyword's value: a failure is that
       // keyword's, whose opening delimiter is where the record before ends.
       case cmVariable:
-        FErrKwdPnt = FCm.LastPosition();
+        FErrKwdPnt = FCommands.LastPosition();
         PrintVariable();
         break;
       case cmNumber:
       case cmString:
       case cmBoolean:
       case cmDate:
-        FErrKwdPnt = FCm.LastPosition();
+        FErrKwdPnt = FCommands.LastPosition();
         PrintConstant(id);
         break;
       case cmFieldDot:
       case cmFieldColon:
-        FErrKwdPnt = FCm.LastPosition();
+        FErrKwdPnt = FCommands.LastPosition();
         PrintField();
         break;
       case cmExprStart:
-        FErrKwdPnt = FCm.LastPosition();
+        FErrKwdPnt = FCommands.LastPosition();
         EvaluateBlock();
         break;
       case cmScan:
@@ -104,7 +103,7 @@ void TQvExecutor::RunCommands(int32_t StopAt) {
       case cmScanEntry: {
         WatchGroups(false);
         TQvBlockCommand cmd;
-        FCm.ReadBlock(cmd);
+        FCommands.ReadBlock(cmd);
         FScs.SetCurrentScan(cmd.BlockNumber);
         WriteOut(cmd.KeywordCodes);
         WriteOut(cmd.TrailingCodes);
@@ -112,7 +111,7 @@ void TQvExecutor::RunCommands(int32_t StopAt) {
         break;
       }
       case cmNextRecord: {
-        FScs.SetCurrentScan(FCm.ReadNextRecord());
+        FScs.SetCurrentScan(FCommands.ReadNextRecord());
         if (FScs.NotDataSetEof()) FScs.GoNext();
         if (const TQvScanInfo* info = FScs.CurrentScanInfo(); info != nullptr && info->IsWhile())
           FManageResult = false;
@@ -135,7 +134,7 @@ void TQvExecutor::RunCommands(int32_t StopAt) {
         WatchGroups(true);
         break;
       default:
-        FCm.SkipCommand();
+        FCommands.SkipCommand();
         break;
     }
     FErrKwdPnt = -1;
@@ -213,7 +212,7 @@ void TQvExecutor::WriteOutBytes(std::string_view Bytes) {
 
 void TQvExecutor::PrintVariable() {
   const TQvRowContentView& row = FRowView;
-  FCm.ReadRowContent(FRowView);
+  FCommands.ReadRowContent(FRowView);
   if (FSettings.GetVarNumber(row.Field) > 0) {
     FPrintVar.AssignVarName(row.Field);
     FValueWriter.WriteFormattedValue(FPrintVar.AsString(), row.fmt, row.sout);
@@ -223,7 +222,7 @@ void TQvExecutor::PrintVariable() {
 }
 
 void TQvExecutor::PrintConstant(int32_t Id) {
-  FCm.ReadRowContent(FRow);
+  FCommands.ReadRowContent(FRow);
   switch (Id) {
     case cmNumber: {
       TQvReportVariable number(&FSettings);
@@ -264,31 +263,32 @@ int32_t TQvExecutor::CachedAliasIndex(std::u16string_view Alias) {
 }
 
 TDataSet* TQvExecutor::ResolveFieldCommand() {
-  const auto at = static_cast<size_t>(FCm.Offset());
+  const auto at = static_cast<size_t>(FCommands.Offset());
   if (at < FResolvedAt.size() && FResolvedAt[at] > 0) {
     const TResolvedField& known = FResolvedFields[static_cast<size_t>(FResolvedAt[at] - 1)];
     FRowView = known.Row;
-    FCm.ResumeAfterRecord(known.End, known.RecordStart);
+    FCommands.ResumeAfterRecord(known.End, known.RecordStart);
     return known.DataSet;
   }
   TDataSet* dataSet = ReadFieldCommand();
   if (at >= FResolvedAt.size())
     FResolvedAt.resize(std::max(at + 1, static_cast<size_t>(FCmStream.Size()) + 1), 0);
-  FResolvedFields.push_back(TResolvedField{FRowView, dataSet, FCm.Offset(), FCm.RecordStart()});
+  FResolvedFields.push_back(
+      TResolvedField{FRowView, dataSet, FCommands.Offset(), FCommands.RecordStart()});
   FResolvedAt[at] = static_cast<int32_t>(FResolvedFields.size());
   return dataSet;
 }
 
 TDataSet* TQvExecutor::ReadFieldCommand() {
   TQvRowContentView& row = FRowView;
-  FCm.ReadRowContent(row);
+  FCommands.ReadRowContent(row);
   TDataSet* dataSet = FSettings.DataSetAt(CachedAliasIndex(row.Dalias));
   if (!row.Defined) {
     const int32_t index = dataSet != nullptr ? FindFieldIndex(*dataSet, row.Field) : -1;
     row.NField = index;
     row.DefinedType = index >= 0 ? rcdata : rcsimple;
     row.Defined = true;
-    FCm.PatchFieldResolution(row.NField, row.DefinedType, true);
+    FCommands.PatchFieldResolution(row.NField, row.DefinedType, true);
   }
   if (row.NField < 0 || row.DefinedType != rcdata || dataSet == nullptr ||
       row.NField >= dataSet->FieldCount())

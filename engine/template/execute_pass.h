@@ -12,14 +12,14 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/core/command_cursor.h"
-#include "engine/core/qvvariables.h"
-#include "engine/core/report_settings.h"
-#include "engine/expr/expr_argument.h"
-#include "engine/expr/expr_evaluator.h"
-#include "engine/render/group_guard.h"
-#include "engine/render/value_writer.h"
-#include "engine/template/qvscans.h"
+#include <rtfreport/engine/core/command_cursor.h>
+#include <rtfreport/engine/core/qvvariables.h>
+#include <rtfreport/engine/core/run_context.h>
+#include <rtfreport/engine/expr/expr_argument.h>
+#include <rtfreport/engine/expr/expr_evaluator.h>
+#include <rtfreport/engine/render/group_guard.h>
+#include <rtfreport/engine/render/value_writer.h>
+#include <rtfreport/engine/template/qvscans.h>
 
 namespace rtfreport {
 
@@ -36,7 +36,7 @@ class TQvExecutor {
  public:
   // Runs `Stream` (compiled from `Template`) into `Out`; `Scans` holds its
   // blocks, `ManageResult` receives every condition's value.
-  TQvExecutor(TQvReportSettings& Settings, TQvCommandStream& Stream, std::string_view Template,
+  TQvExecutor(TQvRunContext& Settings, TQvCommandStream& Stream, std::string_view Template,
               TQvScans& Scans, bool& ManageResult, TStream& Out, TQvScanEvents Events);
   TQvExecutor(const TQvExecutor&) = delete;
   TQvExecutor& operator=(const TQvExecutor&) = delete;
@@ -165,9 +165,9 @@ class TQvExecutor {
   // `Cursor`); false for block records, left unread.
   bool AppendRecordBraces(TQvCommandCursor& Cursor, int32_t Id, std::u16string& Braces);
 
-  TQvReportSettings& FSettings;
+  TQvRunContext& FSettings;
   TQvCommandStream& FCmStream;
-  TQvCommandCursor FCm;
+  TQvCommandCursor FCommands;
   std::string_view FPFile;
   TQvScans& FScs;
   bool& FManageResult;

@@ -3,8 +3,8 @@
 // section the scan stands in are run again there, so each record's pages
 // carry headers and footers with its values. The groups' commands are run
 // where the compile pass left them, their text cut to the groups' braces.
-#include "engine/template/execute_pass.h"
-#include "engine/template/section_headers.h"
+#include <rtfreport/engine/template/execute_pass.h>
+#include <rtfreport/engine/template/section_headers.h>
 
 namespace rtfreport {
 
@@ -58,18 +58,18 @@ const std::vector<TQvExecutor::TReplayRange>& TQvExecutor::SectionGroups(const T
 // Runs the group's commands with the cursor, the open blocks and the last
 // condition put back afterwards: the scan goes on where it stood.
 void TQvExecutor::Replay(const TReplayRange& Range) {
-  const TQvCommandCursor saved = FCm;
+  const TQvCommandCursor saved = FCommands;
   const int32_t current = FScs.CurrentNum();
   const bool manage = FManageResult;
   const bool inTable = FInTable;
   FClipFrom = Range.From;
   FClipTo = Range.To;
-  FCm.JumpTo(Range.PreviousRecord);
-  FCm.SkipCommand();
+  FCommands.JumpTo(Range.PreviousRecord);
+  FCommands.SkipCommand();
   RunCommands(Range.StopAt);
   FClipFrom = 0;
   FClipTo = INT32_MAX;
-  FCm = saved;
+  FCommands = saved;
   FScs.SetCurrentScan(current);
   FManageResult = manage;
   FInTable = inTable;

@@ -3,10 +3,10 @@
 // ("Costs 5\ each") opens a keyword that runs to the next backslash; a
 // decimal comma ("1,19", as German and French write numbers) reads as two
 // arguments.
-#include "engine/template/compile_pass.h"
-#include "engine/template/template_position.h"
-#include "engine/template/template_reader.h"
-#include "platform/ustring.h"
+#include <rtfreport/engine/template/compile_pass.h>
+#include <rtfreport/engine/template/template_position.h>
+#include <rtfreport/engine/template/template_reader.h>
+#include <rtfreport/platform/ustring.h>
 
 namespace rtfreport {
 

@@ -1,8 +1,7 @@
-#include "engine/template/font_scripts.h"
-
 #include <algorithm>
 
-#include "platform/ascii_case.h"
+#include <rtfreport/engine/template/font_scripts.h>
+#include <rtfreport/platform/ascii_case.h>
 
 namespace rtfreport {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/string_list.h"
+#include <rtfreport/platform/string_list.h>
 
 namespace rtfreport {
 

@@ -5,8 +5,8 @@
 // Fonts written without groups ("{\fonttbl\f0\fswiss Helvetica;}", as the
 // Cocoa text system writes them) are kept, each wrapped in a group of its
 // own, so the report loses no font.
-#include "engine/template/template_reader.h"
-#include "platform/ustring.h"
+#include <rtfreport/engine/template/template_reader.h>
+#include <rtfreport/platform/ustring.h>
 
 namespace rtfreport {
 
@@ -86,7 +86,7 @@ void TQvTemplateReader::ReadFontTable() {
   } catch (const Exception&) {
     throw EBadRtfFormat(u"Can't read font table from input file");
   }
-  FCm.WriteHeaderTable(cmFontTable, Fpnt);
+  FCommands.WriteHeaderTable(cmFontTable, Fpnt);
   FTables.FIsFontTable = true;
   FTables.FFontTableEnd = Fpnt;
 }
@@ -104,19 +104,19 @@ void TQvTemplateReader::ReadColorTable() {
   }
   if (depth > 0) throw EBadRtfFormat(u"Can't read color table from input file");
   ParseColorTable(text, FTables.RTFColor(), FTables.DocColorTable());
-  FCm.WriteHeaderTable(cmColorTable, Fpnt);
+  FCommands.WriteHeaderTable(cmColorTable, Fpnt);
   FTables.FIsColorTable = true;
 }
 
 void TQvTemplateReader::ReadStyleSheet() {
   ReadTableEntries(kStyleSheetWord, FTables.RTFStyle(), false);
-  FCm.WriteHeaderTable(cmStyleSheet, Fpnt);
+  FCommands.WriteHeaderTable(cmStyleSheet, Fpnt);
   FTables.FIsStyle = true;
 }
 
 void TQvTemplateReader::ReadDocInfo() {
   ReadTableEntries(kDocInfoWord, FTables.RTFDocInfo(), false);
-  FCm.WriteHeaderTable(cmDocInfo, Fpnt);
+  FCommands.WriteHeaderTable(cmDocInfo, Fpnt);
   FTables.FIsDocInfo = true;
 }
 

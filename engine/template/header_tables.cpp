@@ -3,12 +3,11 @@
 // then hold what merged values added: every font with the report's charset,
 // the colours normalised to "\redR\greenG\blueB;", the styles as they were,
 // and no document information.
-#include "engine/template/header_tables.h"
-
-#include "engine/core/command_ids.h"
-#include "engine/core/conscom.h"
-#include "platform/ascii_case.h"
-#include "platform/ustring.h"
+#include <rtfreport/engine/core/command_ids.h>
+#include <rtfreport/engine/core/conscom.h>
+#include <rtfreport/engine/template/header_tables.h>
+#include <rtfreport/platform/ascii_case.h>
+#include <rtfreport/platform/ustring.h>
 
 namespace rtfreport {
 

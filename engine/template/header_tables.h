@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/codepage.h"
-#include "platform/string_list.h"
+#include <rtfreport/platform/codepage.h>
+#include <rtfreport/platform/string_list.h>
 
 namespace rtfreport {
 

@@ -11,9 +11,9 @@
 // writers store characters above U+7FFF.
 #include <string>
 
-#include "engine/template/template_reader.h"
-#include "platform/ascii_case.h"
-#include "platform/ustring.h"
+#include <rtfreport/engine/template/template_reader.h>
+#include <rtfreport/platform/ascii_case.h>
+#include <rtfreport/platform/ustring.h>
 
 namespace rtfreport {
 
@@ -229,7 +229,7 @@ size_t TQvTemplateReader::CleanControl(TCleaning& c, size_t i) {
 
 // Second pass of the cleaning: spaces go, except inside quoted strings and
 // square brackets; the brackets go too.
-std::u16string DropKeywordSpaces(const TQvReportSettings& Settings, std::u16string_view Text) {
+std::u16string DropKeywordSpaces(const TQvRunContext& Settings, std::u16string_view Text) {
   const std::u16string trimmed = Trim(Text);
   std::u16string out;
   out.reserve(trimmed.size());

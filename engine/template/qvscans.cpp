@@ -1,6 +1,5 @@
-#include "engine/template/qvscans.h"
-
-#include "platform/exception.h"
+#include <rtfreport/engine/template/qvscans.h>
+#include <rtfreport/platform/exception.h>
 
 namespace rtfreport {
 

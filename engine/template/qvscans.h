@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/dataset.h"
+#include <rtfreport/platform/dataset.h>
 
 namespace rtfreport {
 

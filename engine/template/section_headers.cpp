@@ -1,9 +1,8 @@
-#include "engine/template/section_headers.h"
-
 #include <algorithm>
 
-#include "engine/core/command_cursor.h"
-#include "platform/ascii_case.h"
+#include <rtfreport/engine/core/command_cursor.h>
+#include <rtfreport/engine/template/section_headers.h>
+#include <rtfreport/platform/ascii_case.h>
 
 namespace rtfreport {
 
@@ -100,7 +99,7 @@ std::vector<TQvTemplateRange> GroupsInForce(const std::vector<TQvHeaderGroup>& G
 std::vector<TQvMissingName> FieldsOfPagingScansInHeaders(TQvCommandStream& Stream,
                                                          std::string_view Template,
                                                          const TQvScans& Scans,
-                                                         const TQvReportSettings& Settings) {
+                                                         const TQvRunContext& Settings) {
   std::vector<TQvMissingName> found;
   std::vector<const TDataSet*> paged;
   for (int32_t n = 1; n <= Scans.ScCount(); ++n) {

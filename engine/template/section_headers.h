@@ -14,10 +14,10 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/core/command_stream.h"
-#include "engine/core/report_settings.h"
-#include "engine/template/missing_name.h"
-#include "engine/template/qvscans.h"
+#include <rtfreport/engine/core/command_stream.h>
+#include <rtfreport/engine/core/run_context.h>
+#include <rtfreport/engine/template/missing_name.h>
+#include <rtfreport/engine/template/qvscans.h>
 
 namespace rtfreport {
 
@@ -50,6 +50,6 @@ std::vector<TQvTemplateRange> GroupsInForce(const std::vector<TQvHeaderGroup>& G
 std::vector<TQvMissingName> FieldsOfPagingScansInHeaders(TQvCommandStream& Stream,
                                                          std::string_view Template,
                                                          const TQvScans& Scans,
-                                                         const TQvReportSettings& Settings);
+                                                         const TQvRunContext& Settings);
 
 }  // namespace rtfreport

@@ -1,7 +1,7 @@
-#include "engine/template/table_rows.h"
-
 #include <algorithm>
 #include <string>
+
+#include <rtfreport/engine/template/table_rows.h>
 
 namespace rtfreport {
 

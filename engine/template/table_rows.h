@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/codepage.h"
+#include <rtfreport/platform/codepage.h>
 
 namespace rtfreport {
 

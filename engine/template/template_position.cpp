@@ -1,9 +1,8 @@
-#include "engine/template/template_position.h"
-
 #include <algorithm>
 #include <vector>
 
-#include "platform/ustring.h"
+#include <rtfreport/engine/template/template_position.h>
+#include <rtfreport/platform/ustring.h>
 
 namespace rtfreport {
 

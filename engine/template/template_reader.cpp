@@ -8,12 +8,11 @@
 // through as text; a keyword that cannot be closed is abandoned and becomes
 // text too. Nothing here raises, apart from the integer conversion of a
 // skip-count word too long for 32 bits.
-#include "engine/template/template_reader.h"
-
 #include <algorithm>
 
-#include "platform/ascii_case.h"
-#include "platform/ustring.h"
+#include <rtfreport/engine/template/template_reader.h>
+#include <rtfreport/platform/ascii_case.h>
+#include <rtfreport/platform/ustring.h>
 
 namespace rtfreport {
 
@@ -57,12 +56,12 @@ int HexDigit(char16_t c) {
 
 }  // namespace
 
-TQvTemplateReader::TQvTemplateReader(const TQvReportSettings& Settings, std::string_view Template,
+TQvTemplateReader::TQvTemplateReader(const TQvRunContext& Settings, std::string_view Template,
                                      TQvCommandStream& Stream, TQvHeaderTables& Tables)
     : FSettings(Settings),
       FPFile(Template),
       Flent(static_cast<int32_t>(Template.size())),
-      FCm(Stream),
+      FCommands(Stream),
       FTables(Tables) {}
 
 int32_t DeclaredCodePage(std::string_view Template) {
@@ -274,8 +273,8 @@ TQvTemplateReader::TQuoteMark TQvTemplateReader::UnicodeQuoteMark() const {
 // --- Scanning ----------------------------------------------------------------
 
 void TQvTemplateReader::WriteTextUpTo(int32_t Pos) {
-  if (FCm.LastRecordStart() < 0 || FCm.LastRecordPosition() >= Pos) return;
-  FCm.WriteText(Pos);
+  if (FCommands.LastRecordStart() < 0 || FCommands.LastRecordPosition() >= Pos) return;
+  FCommands.WriteText(Pos);
 }
 
 std::u16string TQvTemplateReader::NextKeyword() {
@@ -324,7 +323,7 @@ void TQvTemplateReader::AtGroupStart() {
   }
   if (AtWholeGroup()) {
     SkipTemplateGroup();
-    FCm.WriteGroupText(Fpnt);
+    FCommands.WriteGroupText(Fpnt);
     return;
   }
   FUcStack.Push(FUnicodeSkipCount);
@@ -355,7 +354,7 @@ bool TQvTemplateReader::AtControl() {
     // A definition repeated at the row's end (Word writes one there) begins
     // nothing.
     if (!FRowBegun) BeginRow(Fpnt);
-    FCm.WriteTableStart(Fpnt);
+    FCommands.WriteTableStart(Fpnt);
     FInTable = true;
     FTableRowOpen = true;
     ++Fpnt;
@@ -363,7 +362,7 @@ bool TQvTemplateReader::AtControl() {
   } else if (LookWord(kRowWord)) {
     Fpnt += Length(kRowWord);
     WriteText();
-    FCm.WriteTableEnd(Fpnt);
+    FCommands.WriteTableEnd(Fpnt);
     FInTable = false;
     FTableRowOpen = false;
     FRowBegun = false;
@@ -372,14 +371,14 @@ bool TQvTemplateReader::AtControl() {
     --Fpnt;
     WriteTextUpTo(Fpnt);
     if (!FRowBegun) BeginRowBefore(Fpnt);
-    FCm.WriteTableStart(Fpnt);
+    FCommands.WriteTableStart(Fpnt);
     FInTable = true;
     ++Fpnt;
     WriteText();
   } else if (LookIs(kParagraphReset) && FInTable && !FTableRowOpen) {
     Fpnt += Length(kParagraphReset);
     WriteText();
-    FCm.WriteTableEnd(Fpnt);
+    FCommands.WriteTableEnd(Fpnt);
     FInTable = false;
   } else if (AtDelimiter()) {
     FKwdPnt = Fpnt - 1;
@@ -418,7 +417,7 @@ void TQvTemplateReader::TrackRowWord() {
 void TQvTemplateReader::BeginRow(int32_t Pnt) {
   FRow = {.Serial = FRow.Serial + 1,
           .Pnt = Pnt,
-          .CmOffset = FCm.CmPos(),
+          .CmOffset = FCommands.CmPos(),
           .Depth = FUcStack.Count(),
           .Cells = 0};
   FRowBegun = true;
@@ -431,15 +430,15 @@ void TQvTemplateReader::BeginRow(int32_t Pnt) {
 void TQvTemplateReader::BeginRowBefore(int32_t Intbl) {
   const int32_t reset = FParagraphResetPnt;
   if (reset > 0 && FParagraphResetDepth == FUcStack.Count()) {
-    if (FCm.CutLastText(reset)) {
+    if (FCommands.CutLastText(reset)) {
       BeginRow(reset);
-      FCm.WriteTableStart(reset);
-      FCm.WriteText(Intbl);
+      FCommands.WriteTableStart(reset);
+      FCommands.WriteText(Intbl);
       return;
     }
-    if (FCm.CmLastId() == cmText && FCm.LastRecordFrom() == reset) {
+    if (FCommands.CmLastId() == cmText && FCommands.LastRecordFrom() == reset) {
       BeginRow(reset);
-      FRow.CmOffset = FCm.LastRecordStart();
+      FRow.CmOffset = FCommands.LastRecordStart();
       return;
     }
   }

@@ -14,12 +14,12 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/core/command_stream.h"
-#include "engine/core/report_settings.h"
-#include "engine/template/header_tables.h"
-#include "engine/template/int_stack.h"
-#include "engine/template/missing_name.h"
-#include "engine/template/table_rows.h"
+#include <rtfreport/engine/core/command_stream.h>
+#include <rtfreport/engine/core/run_context.h>
+#include <rtfreport/engine/template/header_tables.h>
+#include <rtfreport/engine/template/int_stack.h>
+#include <rtfreport/engine/template/missing_name.h>
+#include <rtfreport/engine/template/table_rows.h>
 
 namespace rtfreport {
 
@@ -27,7 +27,7 @@ class TQvTemplateReader {
  public:
   // Reads `Template` (which must outlive the reader) into `Stream` and
   // `Tables`, with the settings' code page, options and charset.
-  TQvTemplateReader(const TQvReportSettings& Settings, std::string_view Template,
+  TQvTemplateReader(const TQvRunContext& Settings, std::string_view Template,
                     TQvCommandStream& Stream, TQvHeaderTables& Tables);
   TQvTemplateReader(const TQvTemplateReader&) = delete;
   TQvTemplateReader& operator=(const TQvTemplateReader&) = delete;
@@ -93,7 +93,7 @@ class TQvTemplateReader {
   void CleanKeyword(std::u16string_view RawText, std::u16string& KeywordText,
                     std::u16string& KeywordCodes);
   // Extends the running text command to the current position.
-  void WriteText() { FCm.WriteText(Fpnt); }
+  void WriteText() { FCommands.WriteText(Fpnt); }
 
   // The next template byte, passing over control bytes other than line feed
   // and tab; 26 at the end.
@@ -191,10 +191,10 @@ class TQvTemplateReader {
   void ReadDocInfo();
   void ReadTableEntries(int32_t Skip, TStringList& List, bool Loose);
 
-  const TQvReportSettings& FSettings;
+  const TQvRunContext& FSettings;
   std::string_view FPFile;
   int32_t Flent;
-  TQvCommandStream& FCm;
+  TQvCommandStream& FCommands;
   TQvHeaderTables& FTables;
 
   int32_t Fpnt = 1;
@@ -229,6 +229,6 @@ int32_t DeclaredCodePage(std::string_view Template);
 // A keyword's plain text as the compiler sees it: trimmed, spaces dropped
 // outside quoted strings and square brackets, the brackets dropped. Quoted
 // strings open and close by the settings' quote tests.
-std::u16string DropKeywordSpaces(const TQvReportSettings& Settings, std::u16string_view Text);
+std::u16string DropKeywordSpaces(const TQvRunContext& Settings, std::u16string_view Text);
 
 }  // namespace rtfreport

@@ -3,11 +3,11 @@
 // report names the block that wrote the closing brace; where it never
 // closes, how many groups stay open. Either way the run fails before the
 // output replaces anything.
-#include "engine/template/execute_pass.h"
-#include "engine/template/template_position.h"
-#include "platform/exception.h"
-#include "platform/stream.h"
-#include "platform/ustring.h"
+#include <rtfreport/engine/template/execute_pass.h>
+#include <rtfreport/engine/template/template_position.h>
+#include <rtfreport/platform/exception.h>
+#include <rtfreport/platform/stream.h>
+#include <rtfreport/platform/ustring.h>
 
 namespace rtfreport {
 
@@ -31,7 +31,7 @@ void TQvExecutor::GroupsWritten(bool BlockCommand) {
       FClosedPnt = info->KeywordPnt();
     } else {
       FClosedKind = -1;
-      FClosedPnt = FCm.LastPosition();
+      FClosedPnt = FCommands.LastPosition();
     }
   }
   if (FGuard->Trailing()) CheckGroupsAtEnd();

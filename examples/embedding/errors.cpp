@@ -2,9 +2,9 @@
 // the keyword stands; the report keeps the outcome of its last run.
 #include <cstdio>
 
-#include "engine/report/vudoro.h"
-#include "platform/stream.h"
-#include "platform/ustring.h"
+#include <rtfreport/engine/report/vudoro.h>
+#include <rtfreport/platform/stream.h>
+#include <rtfreport/platform/ustring.h>
 
 using namespace rtfreport;
 

@@ -5,11 +5,11 @@
 #include <cstdio>
 #include <exception>
 
-#include "engine/report/vudoro.h"
-#include "platform/locale_settings.h"
-#include "platform/memory_dataset.h"
-#include "platform/stream.h"
-#include "platform/ustring.h"
+#include <rtfreport/engine/report/vudoro.h>
+#include <rtfreport/platform/locale_settings.h>
+#include <rtfreport/platform/memory_dataset.h>
+#include <rtfreport/platform/stream.h>
+#include <rtfreport/platform/ustring.h>
 
 using namespace rtfreport;
 

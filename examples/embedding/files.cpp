@@ -7,12 +7,12 @@
 #include <exception>
 #include <memory>
 
-#include "engine/report/vudoro.h"
-#include "platform/date_time.h"
-#include "platform/locale_settings.h"
-#include "platform/stream.h"
-#include "platform/ustring.h"
-#include "sources/data_source.h"
+#include <rtfreport/engine/report/vudoro.h>
+#include <rtfreport/platform/date_time.h>
+#include <rtfreport/platform/locale_settings.h>
+#include <rtfreport/platform/stream.h>
+#include <rtfreport/platform/ustring.h>
+#include <rtfreport/sources/data_source.h>
 
 using namespace rtfreport;
 

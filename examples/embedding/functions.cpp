@@ -5,12 +5,12 @@
 #include <string>
 #include <variant>
 
-#include "engine/core/qvvariables.h"
-#include "engine/expr/qvfunc.h"
-#include "engine/report/vudoro.h"
-#include "platform/dataset.h"
-#include "platform/locale_settings.h"
-#include "platform/stream.h"
+#include <rtfreport/engine/core/qvvariables.h>
+#include <rtfreport/engine/expr/qvfunc.h>
+#include <rtfreport/engine/report/vudoro.h>
+#include <rtfreport/platform/dataset.h>
+#include <rtfreport/platform/locale_settings.h>
+#include <rtfreport/platform/stream.h>
 
 using namespace rtfreport;
 

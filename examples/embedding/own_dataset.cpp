@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/report/vudoro.h"
-#include "platform/dataset.h"
-#include "platform/locale_settings.h"
-#include "platform/stream.h"
+#include <rtfreport/engine/report/vudoro.h>
+#include <rtfreport/platform/dataset.h>
+#include <rtfreport/platform/locale_settings.h>
+#include <rtfreport/platform/stream.h>
 
 using namespace rtfreport;
 

@@ -2,7 +2,7 @@
 // headers move, only this file changes.
 #pragma once
 
-#include "engine/report/vudoro.h"
-#include "platform/locale_settings.h"
-#include "platform/memory_dataset.h"
-#include "platform/stream.h"
+#include <rtfreport/engine/report/vudoro.h>
+#include <rtfreport/platform/locale_settings.h>
+#include <rtfreport/platform/memory_dataset.h>
+#include <rtfreport/platform/stream.h>

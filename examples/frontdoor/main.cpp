@@ -2,9 +2,9 @@
 // a variable and a function of our own, the report to a file.
 //
 //   frontdoor_example balances.rtf customers.csv out.doc
-#include <rtfreport/rtfreport.h>
-
 #include <cstdio>
+
+#include <rtfreport/rtfreport.h>
 
 int main(int argc, char** argv) {
   if (argc != 4) {

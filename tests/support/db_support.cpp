@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
-#include "platform/ustring.h"
+#include <rtfreport/platform/ustring.h>
 
 namespace rtfreport::test {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/dataset.h"
+#include <rtfreport/platform/dataset.h>
 
 namespace rtfreport::test {
 

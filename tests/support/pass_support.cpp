@@ -2,10 +2,10 @@
 
 #include <sstream>
 
-#include "engine/template/execute_pass.h"
-#include "engine/template/qvscans.h"
-#include "platform/stream.h"
-#include "platform/ustring.h"
+#include <rtfreport/engine/template/execute_pass.h>
+#include <rtfreport/engine/template/qvscans.h>
+#include <rtfreport/platform/stream.h>
+#include <rtfreport/platform/ustring.h>
 
 namespace rtfreport::test {
 
@@ -13,11 +13,11 @@ void ReaderProbe::Load(const std::string& tpl, VUdOROOptions options) {
   FReader.reset();
   FSettings.SetOptions(options);
   FTemplate = tpl;
-  FCm.OpenCommandStream();
+  FCommands.OpenCommandStream();
   FTables = std::make_unique<TQvHeaderTables>();
-  FReader = std::make_unique<TQvTemplateReader>(FSettings, FTemplate, FCm, *FTables);
+  FReader = std::make_unique<TQvTemplateReader>(FSettings, FTemplate, FCommands, *FTables);
   FReader->SetTemplateCharset(FSettings.UseTemplateCodePage(DeclaredCodePage(FTemplate)));
-  FCm.WriteStart(FReader->Position());
+  FCommands.WriteStart(FReader->Position());
 }
 
 std::vector<std::string> ReaderProbe::ReadAll() {
@@ -31,12 +31,12 @@ std::vector<std::string> ReaderProbe::ReadAll() {
     }
     FReader->WriteText();
   }
-  FCm.WriteEnd(FReader->Position());
+  FCommands.WriteEnd(FReader->Position());
   return out;
 }
 
 std::string ReaderProbe::Records() const {
-  std::istringstream in(FCm.Dump());
+  std::istringstream in(FCommands.Dump());
   std::string line, out;
   while (std::getline(in, line)) {
     std::istringstream words(line);

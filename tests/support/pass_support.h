@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/command_stream.h"
-#include "engine/report/vudoro.h"
-#include "engine/template/header_tables.h"
-#include "engine/template/template_reader.h"
+#include <rtfreport/engine/core/command_stream.h>
+#include <rtfreport/engine/report/vudoro.h>
+#include <rtfreport/engine/template/header_tables.h>
+#include <rtfreport/engine/template/template_reader.h>
 
 namespace rtfreport::test {
 
@@ -23,7 +23,7 @@ class ReaderProbe {
   TQvTemplateReader& Reader() { return *FReader; }
   TQvTemplateReader* operator->() { return FReader.get(); }
   VUdORO& Settings() { return FSettings; }
-  TQvCommandStream& Stream() { return FCm; }
+  TQvCommandStream& Stream() { return FCommands; }
   TQvHeaderTables& Tables() { return *FTables; }
 
   // Every keyword's raw text to the end, as pass 1 reads them when it
@@ -39,7 +39,7 @@ class ReaderProbe {
   };
   Report FSettings;
   std::string FTemplate;
-  TQvCommandStream FCm;
+  TQvCommandStream FCommands;
   std::unique_ptr<TQvHeaderTables> FTables;
   std::unique_ptr<TQvTemplateReader> FReader;
 };

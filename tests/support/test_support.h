@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/exception.h"
-#include "platform/ustring.h"
+#include <rtfreport/platform/exception.h>
+#include <rtfreport/platform/ustring.h>
 
 namespace rtfreport::test {
 

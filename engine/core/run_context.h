@@ -13,9 +13,9 @@
 #include <string>
 #include <string_view>
 
-#include "engine/core/conscom.h"
-#include "platform/codepage.h"
-#include "platform/format_settings.h"
+#include <rtfreport/engine/core/conscom.h>
+#include <rtfreport/platform/codepage.h>
+#include <rtfreport/platform/format_settings.h>
 
 namespace rtfreport {
 
@@ -27,11 +27,11 @@ class TQvVarList;
 class TQvUDFList;  // user-defined functions: known only by pointer here
 class TQvImageFormat;
 
-class TQvReportSettings {
+class TQvRunContext {
  public:
-  TQvReportSettings() = default;
-  TQvReportSettings(const TQvReportSettings&) = delete;
-  TQvReportSettings& operator=(const TQvReportSettings&) = delete;
+  TQvRunContext() = default;
+  TQvRunContext(const TQvRunContext&) = delete;
+  TQvRunContext& operator=(const TQvRunContext&) = delete;
 
   // --- Settings -------------------------------------------------------------
   // The locale numbers and dates are shown in.
@@ -107,7 +107,7 @@ class TQvReportSettings {
   virtual const TQvCommandStream& CommandStream() const = 0;
 
  protected:
-  ~TQvReportSettings() = default;
+  ~TQvRunContext() = default;
 };
 
 }  // namespace rtfreport
