@@ -11,17 +11,7 @@ int64_t TStdioWriteStream::Write(const void* buffer, int64_t count) {
 }
 
 int64_t TStdioWriteStream::Seek(int64_t offset, TSeekOrigin origin) {
-  switch (origin) {
-    case TSeekOrigin::soBeginning:
-      FPosition = offset;
-      break;
-    case TSeekOrigin::soCurrent:
-      FPosition += offset;
-      break;
-    case TSeekOrigin::soEnd:
-      FPosition = FWritten + offset;
-      break;
-  }
+  FPosition = SeekTarget(offset, origin, FPosition, [this] { return FWritten; });
   return FPosition;
 }
 

@@ -5,8 +5,8 @@
 
 #include <rtfreport/platform/picture.h>
 #include <rtfreport/platform/picture_decoders.h>
-#include <rtfreport/platform/stream.h>
 #include <rtfreport/platform/ustring.h>
+#include <rtfreport/platform/whole_file.h>
 
 namespace rtfreport {
 
@@ -212,9 +212,7 @@ void TPicture::Clear() {
 
 void TPicture::LoadFromFile(const std::u16string& FileName) {
   Clear();
-  TFileStream file(FileName, TFileMode::fmOpenRead);
-  std::string bytes(static_cast<size_t>(file.Size()), '\0');
-  file.ReadBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+  const std::string bytes = ReadWholeFile(ToUtf8(FileName));
   const size_t dot = FileName.find_last_of(u"./");
   const std::u16string_view ext = dot != std::u16string::npos && FileName[dot] == u'.'
                                       ? std::u16string_view(FileName).substr(dot)

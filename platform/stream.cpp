@@ -72,18 +72,8 @@ int64_t TMemoryStream::Write(const void* buffer, int64_t count) {
 }
 
 int64_t TMemoryStream::Seek(int64_t offset, TSeekOrigin origin) {
-  switch (origin) {
-    case TSeekOrigin::soBeginning:
-      FPosition = offset;
-      break;
-    case TSeekOrigin::soCurrent:
-      FPosition += offset;
-      break;
-    case TSeekOrigin::soEnd:
-      FPosition = Size() + offset;
-      break;
-  }
-  if (FPosition < 0) FPosition = 0;
+  FPosition =
+      std::max<int64_t>(SeekTarget(offset, origin, FPosition, [this] { return Size(); }), 0);
   return FPosition;
 }
 
@@ -198,7 +188,14 @@ class TFileStream::TBackgroundWriter {
 };
 
 TFileStream::TFileStream(const std::u16string& fileName, TFileMode mode) : FFileName(fileName) {
-  std::string path = ToUtf8(fileName);
+  Open(ToUtf8(fileName), mode);
+}
+
+TFileStream::TFileStream(const std::string& path, TFileMode mode) : FFileName(FromUtf8(path)) {
+  Open(path, mode);
+}
+
+void TFileStream::Open(const std::string& path, TFileMode mode) {
   int flags = O_CLOEXEC;
   switch (mode) {
     case TFileMode::fmCreate:
@@ -215,8 +212,8 @@ TFileStream::TFileStream(const std::u16string& fileName, TFileMode mode) : FFile
   if (FHandle < 0) {
     std::u16string reason = FromUtf8(std::strerror(errno));
     if (mode == TFileMode::fmCreate)
-      throw EFOpenError(u"Cannot create file \"" + fileName + u"\". " + reason);
-    throw EFOpenError(u"Cannot open file \"" + fileName + u"\". " + reason);
+      throw EFOpenError(u"Cannot create file \"" + FFileName + u"\". " + reason);
+    throw EFOpenError(u"Cannot open file \"" + FFileName + u"\". " + reason);
   }
   // Pipes and terminals have no positions: they are written in order.
   FSeekable = ::lseek(FHandle, 0, SEEK_CUR) != static_cast<off_t>(-1);
@@ -311,18 +308,8 @@ int64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin) {
   if (origin == TSeekOrigin::soCurrent && offset == 0) return FPosition + Pending();
   Flush();
   FFullBlocks = 0;
-  switch (origin) {
-    case TSeekOrigin::soBeginning:
-      FPosition = offset;
-      break;
-    case TSeekOrigin::soCurrent:
-      FPosition += offset;
-      break;
-    case TSeekOrigin::soEnd:
-      FPosition = Size() + offset;
-      break;
-  }
-  if (FPosition < 0) FPosition = 0;
+  FPosition =
+      std::max<int64_t>(SeekTarget(offset, origin, FPosition, [this] { return Size(); }), 0);
   return FPosition;
 }
 

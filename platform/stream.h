@@ -14,6 +14,21 @@ namespace rtfreport {
 
 enum class TSeekOrigin { soBeginning, soCurrent, soEnd };
 
+// Where a seek by `offset` from `origin` lands, for a stream at `position`;
+// `size` gives the stream's size and is asked only from its end.
+template <class Size>
+int64_t SeekTarget(int64_t offset, TSeekOrigin origin, int64_t position, Size&& size) {
+  switch (origin) {
+    case TSeekOrigin::soBeginning:
+      return offset;
+    case TSeekOrigin::soCurrent:
+      return position + offset;
+    case TSeekOrigin::soEnd:
+      return size() + offset;
+  }
+  return position;
+}
+
 class TStream {
  public:
   virtual ~TStream() = default;
@@ -103,6 +118,9 @@ class TFileStream : public TStream {
   // Raises EFOpenError "Cannot open file "NAME". REASON" or
   // "Cannot create file "NAME". REASON".
   TFileStream(const std::u16string& fileName, TFileMode mode);
+  // The same for a path given in UTF-8 (or as the file system's bytes):
+  // the file is opened by these very bytes.
+  TFileStream(const std::string& path, TFileMode mode);
   ~TFileStream() override;
   TFileStream(const TFileStream&) = delete;
   TFileStream& operator=(const TFileStream&) = delete;
@@ -121,6 +139,8 @@ class TFileStream : public TStream {
 
  private:
   class TBackgroundWriter;
+
+  void Open(const std::string& path, TFileMode mode);
 
   int64_t Pending() const { return FPutPtr - FBuffer.get(); }
   // Hands the full buffer to the background writer, or writes it.

@@ -7,11 +7,8 @@
 
 namespace rtfreport {
 
-// EFOpenError or EReadError as TFileStream raises them.
-std::string ReadFileBytes(const std::string& path);
-
-// The same for a large file read once, into a buffer that is not zeroed
-// first (the read fills it whole).
+// A large file read once, into a buffer that is not zeroed first (the read
+// fills it whole). EFOpenError or EReadError as TFileStream raises them.
 class TFileBytes {
  public:
   explicit TFileBytes(const std::string& path);

@@ -1,5 +1,5 @@
-#include <rtfreport/platform/stream.h>
 #include <rtfreport/platform/ustring.h>
+#include <rtfreport/platform/whole_file.h>
 #include <rtfreport/sources/json_source.h>
 #include <rtfreport/sources/source_error.h>
 
@@ -427,9 +427,11 @@ std::unique_ptr<TMemoryDataSet> ParseJsonDataSet(std::string_view bytes, const s
 
 std::unique_ptr<TMemoryDataSet> LoadJsonDataSet(const std::string& path, std::u16string name,
                                                 const TFormatSettings& fs) {
-  TFileStream file(FromUtf8(path), TFileMode::fmOpenRead);
-  simdjson::padded_string json(static_cast<size_t>(file.Size()));
-  file.ReadBuffer(json.data(), static_cast<int64_t>(json.size()));
+  simdjson::padded_string json;
+  ReadWholeFile(path, [&](size_t size) {
+    json = simdjson::padded_string(size);
+    return json.data();
+  });
   return JsonLoader(json, path).Load(std::move(name), fs);
 }
 

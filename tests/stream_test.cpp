@@ -6,10 +6,13 @@
 #include <random>
 #include <thread>
 
+#include "cli/fd_stream.h"
 #include "support/test_support.h"
 #include <rtfreport/platform/exception.h>
 #include <rtfreport/platform/stream.h>
 #include <rtfreport/platform/ustring.h>
+#include <rtfreport/platform/whole_file.h>
+#include <rtfreport/sources/file_bytes.h>
 
 namespace rtfreport {
 namespace {
@@ -93,6 +96,60 @@ TEST(FileStream, PipesReceiveTheBytesInOrder) {
   }
   reader.join();
   EXPECT_TRUE(received == bytes);
+}
+
+// Every stream lands a seek alike, whichever origin it counts from; the
+// streams that can only be read and written within their bytes stop at
+// the start.
+TEST(Streams, SeeksLandAlikeInEveryStream) {
+  ScratchDir dir;
+  TMemoryStream memory;
+  TFileStream file((dir.path() / "seek.bin").string(), TFileMode::fmCreate);
+  std::FILE* sink = std::fopen("/dev/null", "wb");
+  ASSERT_NE(sink, nullptr);
+  cli::TStdioWriteStream stdio(sink);
+  struct Case {
+    int64_t offset;
+    TSeekOrigin origin;
+    int64_t lands;
+  } cases[] = {
+      {3, TSeekOrigin::soBeginning, 3}, {2, TSeekOrigin::soCurrent, 5},
+      {-4, TSeekOrigin::soEnd, 6},      {0, TSeekOrigin::soEnd, 10},
+      {0, TSeekOrigin::soCurrent, 10},  {-7, TSeekOrigin::soCurrent, 3},
+  };
+  for (TStream* stream : std::initializer_list<TStream*>{&memory, &file, &stdio}) {
+    stream->WriteBytes("0123456789");
+    for (const Case& c : cases)
+      EXPECT_EQ(stream->Seek(c.offset, c.origin), c.lands)
+          << c.offset << " from " << static_cast<int>(c.origin);
+  }
+  for (TStream* stream : std::initializer_list<TStream*>{&memory, &file})
+    EXPECT_EQ(stream->Seek(-20, TSeekOrigin::soCurrent), 0);
+  std::fclose(sink);
+}
+
+// A file is read whole by the very bytes of its name, which need not be
+// UTF-8 (a name in Latin-1 made by another program).
+TEST(WholeFile, ReadsByTheBytesOfItsName) {
+  ScratchDir dir;
+  struct Case {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"plain.csv", "a,b\n1,2\n"},
+      {"caf\xE9.csv", "N\nx\n"},
+      {"empty.csv", ""},
+  };
+  for (const Case& c : cases) {
+    const std::string path = (dir.path() / c.name).string();
+    test::WriteFile(path, c.bytes);
+    EXPECT_EQ(ReadWholeFile(path), c.bytes) << c.name;
+    const TFileBytes view(path);
+    EXPECT_EQ(view.View(), c.bytes) << c.name;
+  }
+  EXPECT_THROW_MSG(
+      ReadWholeFile((dir.path() / "none.csv").string()), EFOpenError,
+      "Cannot open file \"" + (dir.path() / "none.csv").string() + "\". No such file or directory");
 }
 
 }  // namespace
