@@ -18,10 +18,12 @@
 #include "cli/batch_names.h"
 #include "cli/batch_progress.h"
 #include "cli/batch_record.h"
-#include "cli/file_bytes.h"
+#include "cli/error_lines.h"
 #include "cli/report_setup.h"
 #include <rtfreport/engine/report/vudoro.h>
 #include <rtfreport/platform/ustring.h>
+#include <rtfreport/platform/whole_file.h>
+#include <rtfreport/rtfreport.h>
 #include <rtfreport/sources/detail_dataset.h>
 #include <rtfreport/sources/shared_datasets.h>
 
@@ -103,18 +105,6 @@ TBatchPlan Plan(const CliOptions& o, std::span<TDataSet* const> dataSets) {
   return plan;
 }
 
-// "rtfreport: CLASS: MESSAGE" and, when the engine knows them, where the
-// failing keyword stands and the block open there, on lines of their own.
-std::string EngineError(const char* className, const std::string& message, const VUdORO& report,
-                        const std::string& prefix) {
-  std::string text = "rtfreport: " + prefix + className + ": " + message + "\n";
-  const std::u16string context = report.LastErrContext();
-  if (!context.empty()) text += ToUtf8(context) + "\n";
-  const std::u16string open = report.LastErrOpenBlock();
-  if (!open.empty()) text += "inside the open " + ToUtf8(open) + "\n";
-  return text;
-}
-
 // The file a path names, to tell a report's name that is the template.
 struct TFileId {
   bool exists = false;
@@ -193,18 +183,19 @@ class TBatchWorker {
  public:
   TBatchWorker(const CliOptions& o, std::span<TDataSet* const> dataSets, const TBatchPlan& plan,
                const std::string& templateBytes)
-      : FOptions(o), FPlan(plan), FCopies(ShareDataSets(dataSets)), FRecord(*FCopies[plan.each]) {
-    ApplySettings(FReport, o);
-    if (templateBytes.empty()) {
-      FReport.SetInFile(FromUtf8(o.templatePath));
-    } else {
-      // Compiled by the first report only: the others run the same
-      // commands over the same dataset objects.
-      FReport.SetTemplateBuffer(templateBytes);
-      FReport.SetKeepCompiled(true);
-    }
-    for (const auto& ds : FCopies) FRun.push_back(ds.get());
-    FRun[plan.each] = &FRecord;
+      : FOptions(o),
+        FPlan(plan),
+        FCopies(ShareDataSets(dataSets)),
+        FRecord(*FCopies[plan.each]),
+        FReport(templateBytes.empty() ? front::Report(o.templatePath)
+                                      : front::Report::FromBytes(templateBytes)) {
+    ApplySettings(FReport.Engine(), o);
+    // Compiled by the first report only: the others run the same commands
+    // over the same dataset objects.
+    if (!templateBytes.empty()) FReport.Engine().SetKeepCompiled(true);
+    // The batch's dataset is replaced by the record of the report being made.
+    for (size_t i = 0; i < FCopies.size(); ++i)
+      FReport.AddData(i == plan.each ? FRecord : *FCopies[i]);
   }
 
   void Run(TBatchState& state) {
@@ -232,8 +223,8 @@ class TBatchWorker {
       FRecord.Show(FPlan.bookmarks[i]);
       // Every report starts from the command line's variables alone, as a
       // single run does: a template's totals and VAR()s do not carry over.
-      FReport.ClearVars();
-      CreateVariables(FReport, FOptions);
+      FReport.Engine().ClearVars();
+      CreateVariables(FReport.Engine(), FOptions);
       const std::filesystem::path folder = std::filesystem::path(name).parent_path();
       if (!folder.empty() && folder != FLastFolder) {
         std::error_code ec;
@@ -247,11 +238,12 @@ class TBatchWorker {
       // template.
       if (TFileId(name) == FTemplateId)
         return "rtfreport: " + prefix + "the output is the template itself\n";
-      FReport.SetOutFile(FromUtf8(name));
-      FReport.Execute(FRun);
+      FReport.Render(name);
       return "";
-    } catch (const Exception& e) {
-      return EngineError(e.ClassName(), e.what(), FReport, prefix);
+    } catch (const Exception&) {
+      return CurrentErrorLines(prefix);
+    } catch (const front::Error&) {
+      return CurrentErrorLines(prefix);
     } catch (const std::exception& e) {
       return "rtfreport: " + prefix + "internal error: " + e.what() + "\n";
     }
@@ -261,8 +253,7 @@ class TBatchWorker {
   const TBatchPlan& FPlan;
   std::vector<std::unique_ptr<TDataSet>> FCopies;
   TBatchRecord FRecord;
-  std::vector<TDataSet*> FRun;
-  VUdORO FReport;
+  front::Report FReport;
   const TFileId FTemplateId{FOptions.templatePath};
   std::filesystem::path FLastFolder;  // made already
 };
@@ -288,12 +279,12 @@ int RunBatch(const CliOptions& o, std::span<TDataSet* const> dataSets, std::FILE
       probe.CompileDump(dataSets);
     } catch (const EUsageError&) {
       throw;
-    } catch (const Exception& e) {
-      std::fputs(EngineError(e.ClassName(), e.what(), probe, "").c_str(), err);
+    } catch (const Exception&) {
+      std::fputs(CurrentErrorLines().c_str(), err);
       return 1;
     }
   }
-  const std::string templateBytes = FileBytes(o.templatePath);
+  const std::string templateBytes = ReadWholeFile(o.templatePath);
   const size_t total = plan.names.size();
   std::vector<std::unique_ptr<TBatchWorker>> workers;
   for (size_t i = 0; i < WorkerCount(o, total); ++i)

@@ -5,19 +5,16 @@
 
 #include "cli/batch_run.h"
 #include "cli/cli_options.h"
+#include "cli/error_lines.h"
 #include "cli/eval_command.h"
 #include "cli/fd_stream.h"
-#include "cli/file_bytes.h"
 #include "cli/report_setup.h"
 #include <rtfreport/engine/report/vudoro.h>
 #include <rtfreport/engine/template/missing_name.h>
 #include <rtfreport/engine/template/template_position.h>
-#include <rtfreport/platform/date_time.h>
-#include <rtfreport/platform/file_system.h>
-#include <rtfreport/platform/float_text.h>
-#include <rtfreport/platform/locale_settings.h>
 #include <rtfreport/platform/ustring.h>
-#include <rtfreport/sources/data_source.h>
+#include <rtfreport/platform/whole_file.h>
+#include <rtfreport/rtfreport.h>
 
 #ifndef RTFREPORT_VERSION
 #define RTFREPORT_VERSION "0"
@@ -41,17 +38,6 @@ std::string DefaultOutput(const std::string& templatePath) {
 bool SameFile(const std::string& a, const std::string& b) {
   std::error_code ec;
   return std::filesystem::equivalent(a, b, ec);
-}
-
-// "rtfreport: CLASS: MESSAGE", on a second line where in the template the
-// failing keyword stands, when the engine knows, and on a third the block
-// that is open there when the keyword does not fit it.
-void PrintEngineError(std::FILE* err, const Exception& e, const VUdORO& report) {
-  Print(err, std::string("rtfreport: ") + e.ClassName() + ": " + e.what() + "\n");
-  const std::u16string context = report.LastErrContext();
-  if (!context.empty()) Print(err, ToUtf8(context) + "\n");
-  const std::u16string open = report.LastErrOpenBlock();
-  if (!open.empty()) Print(err, "inside the open " + ToUtf8(open) + "\n");
 }
 
 // What a --check warning says of one finding; `where` is its place.
@@ -88,7 +74,7 @@ void PrintMissingNames(VUdORO& report, const CliOptions& o, std::span<TDataSet* 
   std::vector<TQvMissingName> missing = report.CheckTemplate(list);
   if (missing.empty()) return;
   // The template's bytes, to describe where a missing name stands.
-  const std::string bytes = FileBytes(o.templatePath);
+  const std::string bytes = ReadWholeFile(o.templatePath);
   for (const TQvMissingName& m : missing) {
     const std::u16string place = DescribeTemplatePosition(bytes, m.Position, report.CodePage());
     const std::string where = place.empty() ? "" : " (" + ToUtf8(place) + ")";
@@ -97,34 +83,32 @@ void PrintMissingNames(VUdORO& report, const CliOptions& o, std::span<TDataSet* 
 }
 
 // Writes the report where the options say.
-void WriteReport(VUdORO& report, const CliOptions& o, std::span<TDataSet* const> list,
-                 std::FILE* out) {
+void WriteReport(front::Report& door, const CliOptions& o, std::FILE* out) {
   std::string output = o.output.value_or(DefaultOutput(o.templatePath));
   // The run deletes an existing output first: never let that be the template.
   if (output != "-" && SameFile(output, o.templatePath))
     throw EUsageError(FromUtf8("the output " + output + " is the template itself"));
-  report.SetInFile(FromUtf8(o.templatePath));
+  VUdORO& report = door.Engine();
   if (output == "-") {
+    // Streamed as it is made, not held whole first.
     TStdioWriteStream stream(out);
-    report.ExecuteStream(list, stream);
+    report.ExecuteStream(door.DataSets(), stream);
     std::fflush(out);
     return;
   }
-  report.SetOutFile(FromUtf8(output));
-  if (o.open)
-    report.ExecuteOpen(list, 5);
-  else
-    report.Execute(list);
+  if (o.open) {
+    report.SetOutFile(FromUtf8(output));
+    report.ExecuteOpen(door.DataSets(), 5);
+    return;
+  }
+  door.Render(output);
 }
 
 }  // namespace
 
 int RunCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
-  CliOptions o;
-  VUdORO report;
-  std::vector<std::unique_ptr<TDataSet>> dataSets;
   try {
-    o = ParseCommandLine(args);
+    const CliOptions o = ParseCommandLine(args);
     if (o.help) {
       Print(out, kUsage);
       return 0;
@@ -133,36 +117,45 @@ int RunCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err)
       Print(out, std::string("rtfreport ") + RTFREPORT_VERSION + "\n");
       return 0;
     }
+    front::Report door(o.templatePath);
+    VUdORO& report = door.Engine();
     ApplySettings(report, o);
     CreateVariables(report, o);
     // In order: a detail finds its master among the datasets before it.
-    std::vector<TDataSet*> list;
-    for (const DataSetArg& d : o.dataSets) {
-      dataSets.push_back(OpenDataSource(d.source, FromUtf8(d.name), report.FormatSettings(), list));
-      list.push_back(dataSets.back().get());
-    }
+    for (const DataSetArg& d : o.dataSets) door.AddData(d.name, d.source);
+    const std::vector<TDataSet*>& list = door.DataSets();
     if (o.eval) return RunEval(report, list, *o.eval, out, err);
     if (o.each) return RunBatch(o, list, err);
     try {
-      if (o.dump || o.check) report.SetInFile(FromUtf8(o.templatePath));
       if (o.dump)
         Print(out, report.CompileDump(list));
       else if (o.check)
         PrintMissingNames(report, o, list, err);
       else
-        WriteReport(report, o, list, out);
+        WriteReport(door, o, out);
     } catch (const EUsageError&) {
       throw;
-    } catch (const Exception& e) {
-      PrintEngineError(err, e, report);
+    } catch (const Exception&) {
+      Print(err, CurrentErrorLines());
+      return 1;
+    } catch (const front::Error&) {
+      Print(err, CurrentErrorLines());
       return 1;
     }
     return 0;
   } catch (const EUsageError& e) {
     Print(err, std::string("rtfreport: ") + e.what() + "\n");
     return 2;
+  } catch (const front::Error& e) {
+    // Data files that cannot be read or understood; a fault of the
+    // program's own is told as one.
+    if (e.Kind() == "std::exception") {
+      Print(err, ErrorLines(e));
+      return 1;
+    }
+    Print(err, "rtfreport: " + e.Message() + "\n");
+    return 2;
   } catch (const Exception& e) {
-    // Data files that cannot be read or understood.
     Print(err, std::string("rtfreport: ") + e.what() + "\n");
     return 2;
   }

@@ -1,5 +1,6 @@
 #include "cli/eval_command.h"
 
+#include "cli/error_lines.h"
 #include <rtfreport/engine/core/dataset_ops.h>
 #include <rtfreport/engine/core/qvvariables.h>
 #include <rtfreport/engine/report/vudoro.h>
@@ -38,8 +39,8 @@ int RunEval(VUdORO& report, std::span<TDataSet* const> dataSets, const std::stri
                            [&](const TQvUDFArg& value) { line = Describe(value) + "\n"; });
     std::fwrite(line.data(), 1, line.size(), out);
     return 0;
-  } catch (const Exception& e) {
-    std::fprintf(err, "rtfreport: %s: %s\n", e.ClassName(), e.what());
+  } catch (const Exception&) {
+    std::fputs(cli::CurrentErrorLines().c_str(), err);
   } catch (const std::exception& e) {
     std::fprintf(err, "rtfreport: %s\n", e.what());
   }

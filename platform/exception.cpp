@@ -1,9 +1,4 @@
-#include <cxxabi.h>
-
-#include <cstdlib>
-#include <memory>
-#include <typeinfo>
-
+#include <rtfreport/platform/error_report.h>
 #include <rtfreport/platform/exception.h>
 #include <rtfreport/platform/ustring.h>
 
@@ -12,26 +7,30 @@ namespace rtfreport {
 Exception::Exception(std::u16string message)
     : FMessage(std::move(message)), FUtf8(ToUtf8(FMessage)) {}
 
-namespace {
-
-std::string TypeName(const std::type_info& Type) {
-  int status = 0;
-  std::unique_ptr<char, void (*)(void*)> name(
-      abi::__cxa_demangle(Type.name(), nullptr, nullptr, &status), std::free);
-  return status == 0 && name ? std::string(name.get()) : std::string(Type.name());
+Exception::Exception(std::u16string message, int32_t keywordPosition)
+    : Exception(std::move(message)) {
+  AtKeyword(keywordPosition);
 }
 
-}  // namespace
+void Exception::InsideOpenBlock(std::u16string keyword, int32_t position) {
+  FPlace.OpenBlock = std::move(keyword);
+  FPlace.OpenBlockPosition = position;
+}
+
+void Exception::DescribePlace(std::u16string context, std::u16string openBlockContext) {
+  FPlace.Context = std::move(context);
+  FPlace.OpenBlockContext = std::move(openBlockContext);
+}
 
 std::u16string CurrentExceptionText() {
   try {
     throw;
   } catch (const Exception& e) {
     return e.Message();
-  } catch (const std::exception& e) {
-    return FromUtf8(TypeName(typeid(e)) + ": " + e.what());
   } catch (...) {
-    return u"Unknown exception";
+    const TErrorReport report = CurrentErrorReport();
+    return FromUtf8(report.ClassName.empty() ? report.Message
+                                             : report.ClassName + ": " + report.Message);
   }
 }
 

@@ -6,6 +6,7 @@
 #include <rtfreport/engine/report/vudoro.h>
 #include <rtfreport/platform/dataset.h>
 #include <rtfreport/platform/date_time.h>
+#include <rtfreport/platform/error_report.h>
 #include <rtfreport/platform/locale_settings.h>
 #include <rtfreport/platform/stream.h>
 #include <rtfreport/platform/ustring.h>
@@ -85,12 +86,29 @@ void StoreResult(const Value& V, TQvReportVariable& Result) {
 
 }  // namespace
 
-Error::Error(std::string Kind, std::string Message, int32_t Position, std::string Context)
+Error::Error(std::string Kind, std::string Message, int32_t Position, std::string Context,
+             std::string OpenBlock)
     : std::runtime_error(What(Kind, Message, Context)),
       FKind(std::move(Kind)),
       FMessage(std::move(Message)),
       FPosition(Position),
-      FContext(std::move(Context)) {}
+      FContext(std::move(Context)),
+      FOpenBlock(std::move(OpenBlock)) {}
+
+Error CurrentError() {
+  try {
+    throw;
+  } catch (const Error& e) {
+    return e;
+  } catch (...) {
+    TErrorReport r = CurrentErrorReport();
+    if (r.Internal)
+      return Error("std::exception",
+                   r.ClassName.empty() ? r.Message : r.ClassName + ": " + r.Message);
+    return Error(std::move(r.ClassName), std::move(r.Message), r.Position, std::move(r.Context),
+                 std::move(r.OpenBlock));
+  }
+}
 
 struct Report::Impl {
   VUdORO Engine;
@@ -101,20 +119,13 @@ struct Report::Impl {
   Impl() { Engine.SetUDFList(&Functions); }
   ~Impl() { Engine.SetUDFList(nullptr); }
 
-  // Runs `Body`, turning whatever it raises into an Error with the place
-  // the report recorded.
+  // Runs `Body`, turning whatever it raises into an Error.
   template <class F>
   void Guard(F&& Body) {
     try {
       Body();
-    } catch (const Error&) {
-      throw;
-    } catch (const Exception& e) {
-      throw Error(e.ClassName(), ToUtf8(e.Message()), Engine.LastErrPosition(),
-                  ToUtf8(Engine.LastErrContext()));
     } catch (const std::exception&) {
-      throw Error("std::exception", ToUtf8(CurrentExceptionText()), Engine.LastErrPosition(),
-                  ToUtf8(Engine.LastErrContext()));
+      throw CurrentError();
     }
   }
 };
@@ -225,6 +236,10 @@ std::string Report::Render() {
 
 VUdORO& Report::Engine() {
   return FImpl->Engine;
+}
+
+const std::vector<TDataSet*>& Report::DataSets() const {
+  return FImpl->DataSets;
 }
 
 // --- Argument conversions -----------------------------------------------------

@@ -58,9 +58,11 @@ using Value = std::variant<std::monostate, double, std::string, bool, Date>;
 
 class Error : public std::runtime_error {
  public:
-  Error(std::string Kind, std::string Message, int32_t Position = 0, std::string Context = {});
+  Error(std::string Kind, std::string Message, int32_t Position = 0, std::string Context = {},
+        std::string OpenBlock = {});
   // The engine's exception class ("EIllegalFunctionUse", ...) or, for a
-  // failure from outside the engine, "std::..." as the run recorded it.
+  // failure from outside the engine, "std::exception" (the message then
+  // begins with the exception's own kind, "std::out_of_range: ...").
   const std::string& Kind() const noexcept { return FKind; }
   const std::string& Message() const noexcept { return FMessage; }
   // The 1-based byte position of the failing keyword in the template, 0
@@ -68,12 +70,21 @@ class Error : public std::runtime_error {
   // …Dear \Customer.Nmae\…").
   int32_t Position() const noexcept { return FPosition; }
   const std::string& Context() const noexcept { return FContext; }
+  // When a block keyword does not fit the block open where it stands: that
+  // block and its place ("IF, paragraph 3: \IF(x)\ …"); empty otherwise.
+  const std::string& OpenBlock() const noexcept { return FOpenBlock; }
 
  private:
   std::string FKind, FMessage;
   int32_t FPosition;
-  std::string FContext;
+  std::string FContext, FOpenBlock;
 };
+
+// The exception being handled as an Error, as this door raises it: an Error
+// stays what it is, an engine's exception gives its class, message and
+// place. For code that calls Engine() and reports its failures like the
+// door's. Call it only inside a catch block.
+Error CurrentError();
 
 class Report {
  public:
@@ -127,6 +138,8 @@ class Report {
   // The report component behind this door, for what only it offers
   // (options, events, code pages, ...).
   VUdORO& Engine();
+  // The datasets added, in order, for the component's own runs.
+  const std::vector<TDataSet*>& DataSets() const;
 
   // A function with its arguments erased to Values.
   struct Erased {

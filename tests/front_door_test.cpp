@@ -90,6 +90,30 @@ TEST_F(FrontDoor, ErrorsCarryTheEngineClassAndThePlace) {
   }
 }
 
+// The place belongs to the failure that has it: a block keyword that does
+// not fit names the open block, and a later failure away from the template
+// (a data file) carries no place of the failed render before it.
+TEST_F(FrontDoor, ErrorsNameTheOpenBlockAndNoStalePlace) {
+  Report report = Report::FromBytes(kHead + "x\\par Here \\\\IF(TRUE)\\\\ y \\\\ENDSCAN\\\\}");
+  try {
+    report.Render();
+    FAIL() << "no error";
+  } catch (const Error& e) {
+    EXPECT_EQ(e.Kind(), "EIllegalScanUse");
+    EXPECT_GT(e.Position(), 0);
+    EXPECT_EQ(e.OpenBlock().rfind("IF, paragraph 2: Here \\IF(TRUE)\\", 0), 0u) << e.OpenBlock();
+  }
+  try {
+    report.AddData("X", (dir / "none.csv").string());
+    FAIL() << "no error";
+  } catch (const Error& e) {
+    EXPECT_EQ(e.Kind(), "EFOpenError");
+    EXPECT_EQ(e.Position(), 0);
+    EXPECT_EQ(e.Context(), "");
+    EXPECT_EQ(e.OpenBlock(), "");
+  }
+}
+
 // A file is replaced only by a whole report: a failed render keeps the
 // previous one.
 TEST_F(FrontDoor, RenderToAFileKeepsTheOldReportOnFailure) {

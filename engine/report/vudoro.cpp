@@ -201,11 +201,14 @@ void VUdORO::Run() {
       }
       if (kept) FKept = std::move(kept);
     }
-  } catch (...) {
+  } catch (Exception& e) {
     // A failed report leaves no file behind: its replacement goes, and the
     // previous report stays as it was. (An output that is no regular file,
     // a device or a pipe, is written in place and never removed.)
-    RecordErrorPosition();
+    RecordErrorPlace(e);
+    CleanUpRun();
+    throw;
+  } catch (...) {
     CleanUpRun();
     throw;
   }
@@ -341,7 +344,7 @@ void VUdORO::FinishCompileOnly() {
   const std::vector<TQvMissingName> headers =
       FieldsOfPagingScansInHeaders(FCommands, TemplateBytes(), *FScs, *this);
   found.insert(found.end(), headers.begin(), headers.end());
-  FMissing = CollectMissingNames(FCommands, *this, found, FCheckFailedAt);
+  FMissing = CollectMissingNames(FCommands, *this, found);
 }
 
 // One keyword compiled on its own and run as a report runs it; what it
@@ -360,26 +363,24 @@ void VUdORO::RunEvaluation() {
   FExecutor.reset();
 }
 
-void VUdORO::RecordErrorPosition() {
-  FLastErrPosition = 0;
-  FLastErrContext.clear();
-  FLastErrOpenBlock.clear();
-  const int32_t at = FExecutor            ? FExecutor->KeywordPosition()
-                     : FCheckFailedAt > 0 ? FCheckFailedAt
-                     : FCompiler          ? FCompiler->KeywordPosition()
-                                          : -1;
+// The template's bytes are at hand only here: the place the failing stage
+// attached is described for people, in the exception and in the report.
+void VUdORO::RecordErrorPlace(Exception& Failure) {
+  const TErrorPlace& place = Failure.Place();
+  const int32_t at = place.Position;
   if (at < 1 || at > static_cast<int32_t>(FPFile.size())) return;
+  std::u16string open;
+  if (place.OpenBlockPosition > 0)
+    open = place.OpenBlock + u", " +
+           DescribeTemplatePosition(FPFile, place.OpenBlockPosition, CodePage());
+  Failure.DescribePlace(DescribeTemplatePosition(FPFile, at, CodePage()), open);
   FLastErrPosition = at;
-  FLastErrContext = DescribeTemplatePosition(FPFile, at, CodePage());
-  if (!FExecutor && FCompiler && FCompiler->OpenBlockPosition() > 0)
-    FLastErrOpenBlock =
-        std::u16string(BlockKeyword(FCompiler->OpenBlockKind())) + u", " +
-        DescribeTemplatePosition(FPFile, FCompiler->OpenBlockPosition(), CodePage());
+  FLastErrContext = place.Context;
+  FLastErrOpenBlock = place.OpenBlockContext;
 }
 
 void VUdORO::CleanUpRun() {
   FValuesInUnicode = false;
-  FCheckFailedAt = 0;
   FExecutor.reset();
   FCompiler.reset();
   FReader.reset();

@@ -158,8 +158,8 @@ class VUdORO : public TQvBaseRTFReport {
   void EndGuard(bool Written);
   void FinishCompileOnly();
   void CleanUpRun();
-  // Takes the failing keyword's position while the template is still there.
-  void RecordErrorPosition();
+  // Describes the failure's place while the template is still there.
+  void RecordErrorPlace(Exception& Failure);
   // The kept compiled template (KeepCompiled): whether it fits this run,
   // putting it in place of a compile pass, and keeping this run's.
   struct TKeptCompile;
@@ -191,7 +191,6 @@ class VUdORO : public TQvBaseRTFReport {
   int32_t FTemplateCharset = 0;  // of the page the run's template declares
   std::string FDump;
   std::vector<TQvMissingName> FMissing;
-  int32_t FCheckFailedAt = 0;  // the keyword a failing check stopped at
   const std::u16string* FEvalText = nullptr;
   const std::function<void(const TQvUDFArg&)>* FEvalUse = nullptr;
   bool FKeepCompiled = false;

@@ -188,14 +188,13 @@ TNameCollector::TOperand TNameCollector::CallResult(int32_t fn, size_t first) co
 
 std::vector<TQvMissingName> CollectMissingNames(TQvCommandStream& Stream,
                                                 const TQvRunContext& Settings,
-                                                std::span<const TQvMissingName> Found,
-                                                int32_t& FailedAt) {
+                                                std::span<const TQvMissingName> Found) {
   TNameCollector collector(Stream, Settings);
   try {
     collector.Walk();
     collector.CheckDatePictures();
-  } catch (...) {
-    FailedAt = collector.Position();
+  } catch (Exception& e) {
+    e.AtKeyword(collector.Position());
     throw;
   }
   std::vector<TQvMissingName>& found = collector.Found();

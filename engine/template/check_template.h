@@ -19,10 +19,9 @@ namespace rtfreport {
 // them. What the run would raise before it reads a record, the walk raises
 // too (with the same message): a type mismatch between operands whose types
 // are known (constants, fields of the datasets given), an FDTM picture that
-// names no variable. `FailedAt` then receives where that keyword stands.
+// names no variable. The exception then carries where that keyword stands.
 std::vector<TQvMissingName> CollectMissingNames(TQvCommandStream& Stream,
                                                 const TQvRunContext& Settings,
-                                                std::span<const TQvMissingName> Found,
-                                                int32_t& FailedAt);
+                                                std::span<const TQvMissingName> Found);
 
 }  // namespace rtfreport

@@ -431,10 +431,10 @@ void TQvCompiler::CheckSideEffectArguments(int32_t FunctionId,
 void TQvCompiler::CheckNesting() {
   const TQvScanInfo* top = FScs.CurrentTopScanInfo();
   if (top == nullptr) return;
-  FErrKwdPnt = top->KeywordPnt();
+  const int32_t at = top->KeywordPnt();
   if (top->QvLngId() == qvlngScan)
-    throw EIllegalScanUse(u"Nesting error - endscan expected, but end of document found");
-  throw EIllegalIFUse(u"Endif expected, but end of document found");
+    throw EIllegalScanUse(u"Nesting error - endscan expected, but end of document found", at);
+  throw EIllegalIFUse(u"Endif expected, but end of document found", at);
 }
 
 }  // namespace rtfreport

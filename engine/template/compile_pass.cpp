@@ -28,10 +28,17 @@ void TQvCompiler::CompilePass() {
       FReader->WriteText();
       continue;
     }
-    FErrKwdPnt = FReader->KeywordPosition();
-    FReader->CleanKeyword(raw, keyword, codes);
-    CompileKeyword(raw, keyword, codes);
-    FErrKwdPnt = -1;
+    const int32_t at = FReader->KeywordPosition();
+    try {
+      FReader->CleanKeyword(raw, keyword, codes);
+      CompileKeyword(raw, keyword, codes);
+    } catch (Exception& e) {
+      // A failure here is this keyword's, and may name the block that
+      // does not allow it.
+      e.AtKeyword(at);
+      if (FOpenBlockPnt > 0) e.InsideOpenBlock(BlockKeyword(FOpenBlockKind), FOpenBlockPnt);
+      throw;
+    }
   }
 }
 

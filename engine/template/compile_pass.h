@@ -50,13 +50,6 @@ class TQvCompiler {
   // expression (or kcText).
   int32_t ClassifyValue(std::u16string& Text, TQvFieldFormat& Format) const;
 
-  // The opening delimiter of the keyword being compiled; -1 between
-  // keywords. A failing run reports it.
-  int32_t KeywordPosition() const { return FErrKwdPnt; }
-  // When a keyword failed because the innermost open block does not allow
-  // it: that block's keyword position (-1 otherwise) and kind.
-  int32_t OpenBlockPosition() const { return FOpenBlockPnt; }
-  int32_t OpenBlockKind() const { return FOpenBlockKind; }
   // Function keywords naming no known function, keywords that are no
   // value, call or block, and scans over datasets that were not given (with
   // placeholders allowed), with their places.
@@ -188,7 +181,6 @@ class TQvCompiler {
   TQvExprParser FParser;
   // IIF calls compiled so far: each gets the next number.
   int32_t FiifNumber = 0;
-  int32_t FErrKwdPnt = -1;
   int32_t FOpenBlockPnt = -1;
   int32_t FOpenBlockKind = 0;
   std::vector<TQvMissingName> FMissedFunctions;

@@ -43,9 +43,19 @@ void TQvExecutor::ExecutePass() {
   if (FGuard != nullptr) CheckGroupsAtEnd();
 }
 
+void TQvExecutor::RunCommands(int32_t StopAt) {
+  int32_t keywordAt = -1;
+  try {
+    DispatchCommands(StopAt, keywordAt);
+  } catch (Exception& e) {
+    e.AtKeyword(keywordAt);
+    throw;
+  }
+}
+
 // One loop and one switch: the dispatch runs once per command, so it stays
 // in one function.
-void TQvExecutor::RunCommands(int32_t StopAt) {
+void TQvExecutor::DispatchCommands(int32_t StopAt, int32_t& KeywordAt) {
   for (;;) {
     if (FCommands.Offset() >= StopAt) return;
     const int32_t id = FCommands.ReadCommandHeader();
@@ -75,23 +85,23 @@ void TQvExecutor::RunCommands(int32_t StopAt) {
       // The commands that print a keyword's value: a failure is that
       // keyword's, whose opening delimiter is where the record before ends.
       case cmVariable:
-        FErrKwdPnt = FCommands.LastPosition();
+        KeywordAt = FCommands.LastPosition();
         PrintVariable();
         break;
       case cmNumber:
       case cmString:
       case cmBoolean:
       case cmDate:
-        FErrKwdPnt = FCommands.LastPosition();
+        KeywordAt = FCommands.LastPosition();
         PrintConstant(id);
         break;
       case cmFieldDot:
       case cmFieldColon:
-        FErrKwdPnt = FCommands.LastPosition();
+        KeywordAt = FCommands.LastPosition();
         PrintField();
         break;
       case cmExprStart:
-        FErrKwdPnt = FCommands.LastPosition();
+        KeywordAt = FCommands.LastPosition();
         EvaluateBlock();
         break;
       case cmScan:
@@ -137,7 +147,7 @@ void TQvExecutor::RunCommands(int32_t StopAt) {
         FCommands.SkipCommand();
         break;
     }
-    FErrKwdPnt = -1;
+    KeywordAt = -1;
   }
 }
 

@@ -61,15 +61,15 @@ class TQvExecutor {
   void EvaluateStandalone(const std::u16string& Text,
                           const std::function<void(const TQvUDFArg& Value)>& Use);
 
-  // The keyword whose commands are running (its opening delimiter); -1
-  // between keywords. A failing run reports it.
-  int32_t KeywordPosition() const { return FErrKwdPnt; }
   bool InTable() const { return FInTable; }
 
  private:
   // Runs commands from the cursor until the next would begin at `StopAt`
-  // or later, or the stream ends.
+  // or later, or the stream ends. A failure while a keyword's value is
+  // printed carries that keyword's opening delimiter.
   void RunCommands(int32_t StopAt);
+  // The loop itself; `KeywordAt` is the keyword being printed, -1 between.
+  void DispatchCommands(int32_t StopAt, int32_t& KeywordAt);
   void CopyTemplate(int32_t Index, int32_t Count);
   void WriteOut(std::u16string_view Text);
   void WriteOutBytes(std::string_view Bytes);
@@ -175,7 +175,6 @@ class TQvExecutor {
   TQvScanEvents FEvents;
   std::function<void(int32_t)> FOnInsertionPoint;
   bool FInTable = false;
-  int32_t FErrKwdPnt = -1;
   // While a header group runs again, CopyTemplate copies only template
   // bytes [FClipFrom, FClipTo); FClipTo is INT32_MAX otherwise.
   int32_t FClipFrom = 0;

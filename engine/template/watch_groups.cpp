@@ -74,8 +74,7 @@ std::u16string TQvExecutor::Paragraph(int32_t Position) const {
 }
 
 void TQvExecutor::RaiseUnbalanced(const std::u16string& Message, int32_t Position) {
-  FErrKwdPnt = Position;
-  throw EBadRtfFormat(u"Unbalanced report: " + Message);
+  throw EBadRtfFormat(u"Unbalanced report: " + Message, Position);
 }
 
 }  // namespace rtfreport
