@@ -238,41 +238,18 @@ void TQvExprEvaluator::CheckValueArgs(int32_t Id, std::span<const TQvUDFArg> Arg
   }
 }
 
+// The operators take their arguments right operand first (as the parser
+// pushes them); each checks the types in OperatorResultType's order.
 void TQvExprEvaluator::EvaluateOperator(int32_t Id, std::span<const TQvUDFArg> Args,
                                         const std::u16string& E, TQvReportVariable& Result) {
-  if (IsUnaryOperator(Id)) {
-    if (Args.empty() || !IsValueArg(Args[0])) TypeUnknown(Id, E);
-    const TQvDataType type = TypeOf(Args[0]);
-    if (type == qvdtUnknown) TypeUnknown(Id, E);
-    if (type != (Id == fnSYS_NOT ? qvdtBoolean : qvdtNumber)) TypeMismatch(Id, E);
-    if (Id == fnSYS_NOT)
-      Result.SetAsBoolean(!ReadBoolean(Args[0]));
-    else
-      SetNumberResult(Result, Id == fnSYS_UMINUS ? -ReadFloat(Args[0]) : ReadFloat(Args[0]));
-    return;
-  }
+  if (IsUnaryOperator(Id)) return EvaluateUnary(Id, Args, E, Result);
   if (Args.size() < 2 || !IsValueArg(Args[0]) || !IsValueArg(Args[1])) TypeUnknown(Id, E);
   const TQvUDFArg &right = Args[0], &left = Args[1];
   const TQvDataType tl = TypeOf(left), tr = TypeOf(right);
   if (IsComparison(Id)) {
     if (tl != tr) TypeMismatch(Id, E);
     if (tl == qvdtUnknown) TypeUnknown(Id, E);
-    int order = 0;
-    switch (tl) {
-      case qvdtString:
-        order = Compare(ReadString(left), ReadString(right));
-        break;
-      case qvdtNumber:
-        order = Compare(ReadFloat(left), ReadFloat(right));
-        break;
-      case qvdtBoolean:
-        order = Compare(ReadBoolean(left), ReadBoolean(right));
-        break;
-      default:
-        order = Compare(ReadDateTime(left), ReadDateTime(right));
-        break;
-    }
-    Result.SetAsBoolean(ComparisonHolds(Id, order));
+    Result.SetAsBoolean(ComparisonHolds(Id, CompareValues(left, right, tl)));
     return;
   }
   if (tl == qvdtUnknown || tr == qvdtUnknown) TypeUnknown(Id, E);
@@ -299,22 +276,52 @@ void TQvExprEvaluator::EvaluateOperator(int32_t Id, std::span<const TQvUDFArg> A
       SetNumberResult(Result, ReadFloat(left) * ReadFloat(right));
       return;
     default:  // fnSYS_ADD, fnSYS_SUB
-      break;
+      return EvaluateAddOrSubtract(Id == fnSYS_ADD, left, tl, right, tr, Result);
   }
-  const bool add = Id == fnSYS_ADD;
-  if (tl == qvdtString) {
-    Result.SetAsString(ReadString(left) + ReadString(right));
-  } else if (tl == qvdtNumber && tr == qvdtNumber) {
-    const long double l = ReadFloat(left), r = ReadFloat(right);
-    SetNumberResult(Result, add ? l + r : l - r);
+}
+
+void TQvExprEvaluator::EvaluateUnary(int32_t Id, std::span<const TQvUDFArg> Args,
+                                     const std::u16string& E, TQvReportVariable& Result) {
+  if (Args.empty() || !IsValueArg(Args[0])) TypeUnknown(Id, E);
+  const TQvDataType type = TypeOf(Args[0]);
+  if (type == qvdtUnknown) TypeUnknown(Id, E);
+  if (type != (Id == fnSYS_NOT ? qvdtBoolean : qvdtNumber)) TypeMismatch(Id, E);
+  if (Id == fnSYS_NOT)
+    Result.SetAsBoolean(!ReadBoolean(Args[0]));
+  else
+    SetNumberResult(Result, Id == fnSYS_UMINUS ? -ReadFloat(Args[0]) : ReadFloat(Args[0]));
+}
+
+int TQvExprEvaluator::CompareValues(const TQvUDFArg& Left, const TQvUDFArg& Right,
+                                    TQvDataType Type) const {
+  switch (Type) {
+    case qvdtString:
+      return Compare(ReadString(Left), ReadString(Right));
+    case qvdtNumber:
+      return Compare(ReadFloat(Left), ReadFloat(Right));
+    case qvdtBoolean:
+      return Compare(ReadBoolean(Left), ReadBoolean(Right));
+    default:
+      return Compare(ReadDateTime(Left), ReadDateTime(Right));
+  }
+}
+
+void TQvExprEvaluator::EvaluateAddOrSubtract(bool Add, const TQvUDFArg& Left, TQvDataType LeftType,
+                                             const TQvUDFArg& Right, TQvDataType RightType,
+                                             TQvReportVariable& Result) {
+  if (LeftType == qvdtString) {
+    Result.SetAsString(ReadString(Left) + ReadString(Right));
+  } else if (LeftType == qvdtNumber && RightType == qvdtNumber) {
+    const long double l = ReadFloat(Left), r = ReadFloat(Right);
+    SetNumberResult(Result, Add ? l + r : l - r);
   } else {
     // A date-time result, also for date minus date: the difference is a
     // date-time counted from the origin.
     auto days = [&](const TQvUDFArg& arg, TQvDataType type) -> long double {
       return type == qvdtNumber ? ReadFloat(arg) : ReadDateTime(arg);
     };
-    const long double l = days(left, tl), r = days(right, tr);
-    SetDateTimeResult(Result, add ? l + r : l - r);
+    const long double l = days(Left, LeftType), r = days(Right, RightType);
+    SetDateTimeResult(Result, Add ? l + r : l - r);
   }
 }
 

@@ -99,6 +99,16 @@ class TQvExprEvaluator {
   // Built-in groups, each in its own file.
   void EvaluateOperator(int32_t Id, std::span<const TQvUDFArg> Args, const std::u16string& E,
                         TQvReportVariable& Result);
+  void EvaluateUnary(int32_t Id, std::span<const TQvUDFArg> Args, const std::u16string& E,
+                     TQvReportVariable& Result);
+  // Below, equal or above zero as Left is below, equal to or above Right,
+  // both of type Type.
+  int CompareValues(const TQvUDFArg& Left, const TQvUDFArg& Right, TQvDataType Type) const;
+  // "+" and "-" on a pair AcceptedPair took: two texts joined ("+" only),
+  // two numbers, or date-times and numbers of days.
+  void EvaluateAddOrSubtract(bool Add, const TQvUDFArg& Left, TQvDataType LeftType,
+                             const TQvUDFArg& Right, TQvDataType RightType,
+                             TQvReportVariable& Result);
   void EvaluateAssignment(int32_t Id, std::span<const TQvUDFArg> Args, const std::u16string& E);
   void EvaluateCondition(int32_t Id, std::span<const TQvUDFArg> Args, const std::u16string& E,
                          TQvReportVariable& Result);
