@@ -53,7 +53,7 @@ void SetDatePart(int32_t Id, TDateTime Value, TQvReportVariable& Result) {
 }  // namespace
 
 void TQvExprEvaluator::EvaluateDate(int32_t Id, std::span<const TQvUDFArg> Args,
-                                    const std::u16string& E, TQvReportVariable& Result) {
+                                    const std::u16string& ExprText, TQvReportVariable& Result) {
   const TFormatSettings& fs = FReport.FormatSettings();
   switch (Id) {
     case fnNOW:
@@ -89,7 +89,7 @@ void TQvExprEvaluator::EvaluateDate(int32_t Id, std::span<const TQvUDFArg> Args,
       const std::u16string s = ReadString(Args[0]);
       if (s.size() != 8)
         throw Exception(
-            u"Operand of string type YYYYMMDD expected. Function \"STOD\", expression " + E);
+            u"Operand of string type YYYYMMDD expected. Function \"STOD\", expression " + ExprText);
       Result.SetAsDate(
           EncodeDate(StrToInt(s.substr(0, 4)), StrToInt(s.substr(4, 2)), StrToInt(s.substr(6, 2))));
       return;

@@ -124,22 +124,22 @@ bool IsOperatorCall(int32_t Id) {
 
 // The checks EvaluateOperator makes before it reads a value, in its order.
 TQvDataType OperatorResultType(int32_t Id, std::span<const TQvDataType> Types,
-                               const std::u16string& E) {
+                               const std::u16string& ExprText) {
   if (IsUnaryOperator(Id)) {
     const TQvDataType type = Types.empty() ? qvdtUnknown : Types[0];
-    if (type == qvdtUnknown) TypeUnknown(Id, E);
-    if (type != (Id == fnSYS_NOT ? qvdtBoolean : qvdtNumber)) TypeMismatch(Id, E);
+    if (type == qvdtUnknown) TypeUnknown(Id, ExprText);
+    if (type != (Id == fnSYS_NOT ? qvdtBoolean : qvdtNumber)) TypeMismatch(Id, ExprText);
     return type;
   }
-  if (Types.size() < 2) TypeUnknown(Id, E);
+  if (Types.size() < 2) TypeUnknown(Id, ExprText);
   const TQvDataType tr = Types[0], tl = Types[1];
   if (IsComparison(Id)) {
-    if (tl != tr) TypeMismatch(Id, E);
-    if (tl == qvdtUnknown) TypeUnknown(Id, E);
+    if (tl != tr) TypeMismatch(Id, ExprText);
+    if (tl == qvdtUnknown) TypeUnknown(Id, ExprText);
     return qvdtBoolean;
   }
-  if (tl == qvdtUnknown || tr == qvdtUnknown) TypeUnknown(Id, E);
-  if (!AcceptedPair(Id, tl, tr)) TypeMismatch(Id, E);
+  if (tl == qvdtUnknown || tr == qvdtUnknown) TypeUnknown(Id, ExprText);
+  if (!AcceptedPair(Id, tl, tr)) TypeMismatch(Id, ExprText);
   switch (Id) {
     case fnSYS_AND:
     case fnSYS_OR:
@@ -153,13 +153,14 @@ TQvDataType OperatorResultType(int32_t Id, std::span<const TQvDataType> Types,
   }
 }
 
-void CheckArgumentTypes(int32_t Id, std::span<const TQvDataType> Types, const std::u16string& E) {
+void CheckArgumentTypes(int32_t Id, std::span<const TQvDataType> Types,
+                        const std::u16string& ExprText) {
   const TQvFunctionArgChecks* checks = FunctionArgChecks(Id);
   if (checks == nullptr) return;
   for (size_t i = 0; i < 3 && i < Types.size(); ++i) {
     const TQvArgCheck& check = checks->Args[i];
     if (check.Type == qvdtUnknown) break;
-    if (Types[i] != check.Type) throw Exception(check.Expected + E);
+    if (Types[i] != check.Type) throw Exception(check.Expected + ExprText);
   }
 }
 
@@ -227,33 +228,33 @@ void TQvExprEvaluator::EvaluateBuiltIn(int32_t Id, std::span<const TQvUDFArg> Ar
 }
 
 void TQvExprEvaluator::CheckValueArgs(int32_t Id, std::span<const TQvUDFArg> Args,
-                                      const std::u16string& E) const {
+                                      const std::u16string& ExprText) const {
   const TQvFunctionArgChecks* checks = FunctionArgChecks(Id);
   if (checks == nullptr) return;
   for (size_t i = 0; i < 3 && i < Args.size(); ++i) {
     const TQvArgCheck& check = checks->Args[i];
     if (check.Type == qvdtUnknown) break;
-    if (!IsValueArg(Args[i])) throw Exception(check.Unknown + E);
-    if (TypeOf(Args[i]) != check.Type) throw Exception(check.Expected + E);
+    if (!IsValueArg(Args[i])) throw Exception(check.Unknown + ExprText);
+    if (TypeOf(Args[i]) != check.Type) throw Exception(check.Expected + ExprText);
   }
 }
 
 // The operators take their arguments right operand first (as the parser
 // pushes them); each checks the types in OperatorResultType's order.
 void TQvExprEvaluator::EvaluateOperator(int32_t Id, std::span<const TQvUDFArg> Args,
-                                        const std::u16string& E, TQvReportVariable& Result) {
-  if (IsUnaryOperator(Id)) return EvaluateUnary(Id, Args, E, Result);
-  if (Args.size() < 2 || !IsValueArg(Args[0]) || !IsValueArg(Args[1])) TypeUnknown(Id, E);
+                                        const std::u16string& ExprText, TQvReportVariable& Result) {
+  if (IsUnaryOperator(Id)) return EvaluateUnary(Id, Args, ExprText, Result);
+  if (Args.size() < 2 || !IsValueArg(Args[0]) || !IsValueArg(Args[1])) TypeUnknown(Id, ExprText);
   const TQvUDFArg &right = Args[0], &left = Args[1];
   const TQvDataType tl = TypeOf(left), tr = TypeOf(right);
   if (IsComparison(Id)) {
-    if (tl != tr) TypeMismatch(Id, E);
-    if (tl == qvdtUnknown) TypeUnknown(Id, E);
+    if (tl != tr) TypeMismatch(Id, ExprText);
+    if (tl == qvdtUnknown) TypeUnknown(Id, ExprText);
     Result.SetAsBoolean(ComparisonHolds(Id, CompareValues(left, right, tl)));
     return;
   }
-  if (tl == qvdtUnknown || tr == qvdtUnknown) TypeUnknown(Id, E);
-  if (!AcceptedPair(Id, tl, tr)) TypeMismatch(Id, E);
+  if (tl == qvdtUnknown || tr == qvdtUnknown) TypeUnknown(Id, ExprText);
+  if (!AcceptedPair(Id, tl, tr)) TypeMismatch(Id, ExprText);
   switch (Id) {
     case fnSYS_AND:
       Result.SetAsBoolean(ReadBoolean(left) && ReadBoolean(right));
@@ -265,7 +266,8 @@ void TQvExprEvaluator::EvaluateOperator(int32_t Id, std::span<const TQvUDFArg> A
     case fnSYS_PERCENT: {
       const long double divisor = ReadFloat(right);  // read first: a zero stops here
       if (divisor == 0)
-        throw Exception(u"Division by zero. Operation " + OperatorName(Id) + u", expression " + E);
+        throw Exception(u"Division by zero. Operation " + OperatorName(Id) + u", expression " +
+                        ExprText);
       const long double dividend = ReadFloat(left);
       SetNumberResult(Result, Id == fnSYS_DIV
                                   ? dividend / divisor
@@ -281,11 +283,11 @@ void TQvExprEvaluator::EvaluateOperator(int32_t Id, std::span<const TQvUDFArg> A
 }
 
 void TQvExprEvaluator::EvaluateUnary(int32_t Id, std::span<const TQvUDFArg> Args,
-                                     const std::u16string& E, TQvReportVariable& Result) {
-  if (Args.empty() || !IsValueArg(Args[0])) TypeUnknown(Id, E);
+                                     const std::u16string& ExprText, TQvReportVariable& Result) {
+  if (Args.empty() || !IsValueArg(Args[0])) TypeUnknown(Id, ExprText);
   const TQvDataType type = TypeOf(Args[0]);
-  if (type == qvdtUnknown) TypeUnknown(Id, E);
-  if (type != (Id == fnSYS_NOT ? qvdtBoolean : qvdtNumber)) TypeMismatch(Id, E);
+  if (type == qvdtUnknown) TypeUnknown(Id, ExprText);
+  if (type != (Id == fnSYS_NOT ? qvdtBoolean : qvdtNumber)) TypeMismatch(Id, ExprText);
   if (Id == fnSYS_NOT)
     Result.SetAsBoolean(!ReadBoolean(Args[0]));
   else
@@ -326,7 +328,7 @@ void TQvExprEvaluator::EvaluateAddOrSubtract(bool Add, const TQvUDFArg& Left, TQ
 }
 
 void TQvExprEvaluator::EvaluateAssignment(int32_t Id, std::span<const TQvUDFArg> Args,
-                                          const std::u16string& E) {
+                                          const std::u16string& ExprText) {
   const bool let = Id == fnSYS_LET;
   // SYS_LET(value, variable) from "variable := value"; SET(variable, value).
   const TQvUDFArg none;
@@ -335,30 +337,31 @@ void TQvExprEvaluator::EvaluateAssignment(int32_t Id, std::span<const TQvUDFArg>
   TQvReportVariable* var = AsVariableArg(target);
   if (var == nullptr)
     throw EIllegalFunctionUse(
-        let ? u"Illegal expression: " + E +
+        let ? u"Illegal expression: " + ExprText +
                   u" - variable expected as a left argument of operation \":=\""
-            : u"Illegal function use: " + E +
+            : u"Illegal function use: " + ExprText +
                   u" - variable expected as a first argument of function \"SET\"");
   if (var->Local() || IsBlank(var->Name()))
     throw EIllegalFunctionUse(
-        let ? u"Illegal expression: " + E +
+        let ? u"Illegal expression: " + ExprText +
                   u" - variable identifier expected as a left argument of operation \":=\""
-            : u"Illegal function use: " + E +
+            : u"Illegal function use: " + ExprText +
                   u" - variable identifier expected as a first argument of function \"SET\"");
   if (let) {
     if (!IsValueArg(value) || TypeOf(value) == qvdtUnknown)
-      throw Exception(u"Right argument type unknown. Operation \":=\", expression " + E);
+      throw Exception(u"Right argument type unknown. Operation \":=\", expression " + ExprText);
   } else {
     if (!IsValueArg(value))
-      throw Exception(u"Second operand type unknown. Function \"SET\", expression " + E);
+      throw Exception(u"Second operand type unknown. Function \"SET\", expression " + ExprText);
     if (TypeOf(value) == qvdtUnknown)
-      throw Exception(u"Operand type unknown. Function \"SET\", expression " + E);
+      throw Exception(u"Operand type unknown. Function \"SET\", expression " + ExprText);
   }
   CopyValue(value, *var);
 }
 
 void TQvExprEvaluator::EvaluateCondition(int32_t Id, std::span<const TQvUDFArg> Args,
-                                         const std::u16string& E, TQvReportVariable& Result) {
+                                         const std::u16string& ExprText,
+                                         TQvReportVariable& Result) {
   const TQvUDFArg none;
   const TQvUDFArg& a1 = Args.empty() ? none : Args[0];
   switch (Id) {
@@ -380,7 +383,7 @@ void TQvExprEvaluator::EvaluateCondition(int32_t Id, std::span<const TQvUDFArg> 
       if (!IsValueArg(chosen))
         throw Exception((test ? u"Second operand type unknown. Function \"IIF\", expression "
                               : u"Third operand type unknown. Function \"IIF\", expression ") +
-                        E);
+                        ExprText);
       CopyValue(chosen, Result);
       return;
     }
@@ -393,7 +396,7 @@ void TQvExprEvaluator::EvaluateCondition(int32_t Id, std::span<const TQvUDFArg> 
     Result.SetAsBoolean(var->AsBoolean());
   } else {
     // A picture, a stream or nothing has no truth value.
-    throw EIllegalFunctionUse(u"Illegal function use: " + E +
+    throw EIllegalFunctionUse(u"Illegal function use: " + ExprText +
                               u" - value expected as argument of function \"" +
                               BuiltInRow(Id)->name + u"\"");
   }
