@@ -26,7 +26,8 @@ fail() {
 
 # Runs a command quietly, showing its output when it fails.
 quiet() {
-  local log=$work/step.log
+  local log
+  log=$(mktemp "$work/step.XXXXXX")
   "$@" >"$log" 2>&1 || { cat "$log" >&2; fail "failed: $*"; }
 }
 
@@ -127,6 +128,17 @@ for region in '1: \lang0 55' '2: \lang0 110' '3: \lang0 165' '4: \lang0 220'; do
   expect threads_example "Region \lang0 $region"
 done
 
+# The front door's example, with CMake: a template and a CSV file in, a
+# report file out (the tax column is its own function's).
+frontdoor=$src/examples/frontdoor
+quiet "$cmake" -S "$frontdoor" -B "$work/frontdoor-build" -DCMAKE_BUILD_TYPE="$config" \
+  -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_CXX_FLAGS="$flags" "${nodebug[@]}"
+quiet "$cmake" --build "$work/frontdoor-build"
+"$work/frontdoor-build/frontdoor_example" "$frontdoor/balances.rtf" "$frontdoor/customers.csv" \
+  "$work/frontdoor-report.doc" || fail "the front door example failed"
+check_report "$work/frontdoor-report.doc"
+grep -qF '1920.00' "$work/frontdoor-report.doc" || fail "the front door report lacks the taxed total"
+
 # With pkg-config, as the example's README shows it.
 export PKG_CONFIG_PATH=$prefix/$libdir/pkgconfig
 pc_flags=$(pkg-config --cflags --libs rtfreport) || fail "pkg-config does not know rtfreport"
@@ -143,25 +155,20 @@ for flag in $(pkg-config --cflags-only-I rtfreport); do
 done
 [ "${pc_includes[*]}" = "$(realpath "$include_root")" ] ||
   fail "rtfreport.pc gives the include folders '${pc_includes[*]}' in the prefix, not $include_root alone"
+# Both programs at once: the full classes' and the front door's. Linked
+# without debug information, as the CMake builds above, to save time.
 # shellcheck disable=SC2086  # both hold several words
-quiet "$cxx" -std=c++20 $flags "$example/example.cpp" -o "$work/pc-example" $pc_flags
+quiet "$cxx" -std=c++20 $flags "$example/example.cpp" -o "$work/pc-example" $pc_flags \
+  -Wl,--strip-debug &
+full_classes=$!
+# shellcheck disable=SC2086
+quiet "$cxx" -std=c++20 $flags "$frontdoor/main.cpp" -o "$work/pc-frontdoor" $pc_flags \
+  -Wl,--strip-debug &
+front_door=$!
+wait "$full_classes" || exit 1
+wait "$front_door" || exit 1
 "$work/pc-example" "$work/pc-report.rtf" || fail "the pkg-config-built example failed"
 check_report "$work/pc-report.rtf"
-
-# The front door's example, with CMake: a template and a CSV file in, a
-# report file out (the tax column is its own function's).
-frontdoor=$src/examples/frontdoor
-quiet "$cmake" -S "$frontdoor" -B "$work/frontdoor-build" -DCMAKE_BUILD_TYPE="$config" \
-  -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_CXX_FLAGS="$flags" "${nodebug[@]}"
-quiet "$cmake" --build "$work/frontdoor-build"
-"$work/frontdoor-build/frontdoor_example" "$frontdoor/balances.rtf" "$frontdoor/customers.csv" \
-  "$work/frontdoor-report.doc" || fail "the front door example failed"
-check_report "$work/frontdoor-report.doc"
-grep -qF '1920.00' "$work/frontdoor-report.doc" || fail "the front door report lacks the taxed total"
-
-# The front door's example again, with pkg-config.
-# shellcheck disable=SC2086  # both hold several words
-quiet "$cxx" -std=c++20 $flags "$frontdoor/main.cpp" -o "$work/pc-frontdoor" $pc_flags
 "$work/pc-frontdoor" "$frontdoor/balances.rtf" "$frontdoor/customers.csv" "$work/pc-frontdoor.doc" ||
   fail "the pkg-config-built front door example failed"
 check_report "$work/pc-frontdoor.doc"
