@@ -164,6 +164,8 @@ void CheckArgumentTypes(int32_t Id, std::span<const TQvDataType> Types,
   }
 }
 
+// The checks every call shares, then one case per group of functions, each
+// group evaluated in a file of its own: the length is the list of names.
 void TQvExprEvaluator::EvaluateBuiltIn(int32_t Id, std::span<const TQvUDFArg> Args,
                                        const std::u16string& ExprText, TQvReportVariable* Result) {
   // A value-yielding function called without a holder still runs its checks
