@@ -176,15 +176,28 @@ void TForm1::Guarded(void (TForm1::*Handler)()) {
 }
 
 void TForm1::Button1Click() {
-  // The name is taken only once the person has not cancelled: a cancelled
-  // dialog leaves the window as it was.
-  QString name = FDefaultDatabase;
-  if (!FileExists(name)) {
-    std::optional<QString> chosen = FOpenDialog(this, DBDialog);
-    if (!chosen) return;
-    name = *chosen;
-  }
-  Fdbname = name;
+  const std::optional<QString> database = ChooseDatabase();
+  if (!database) return;
+  ConnectTo(*database);
+}
+
+void TForm1::Button2Click() {
+  if (!FCustomers) return;
+  if (!ChooseTemplate()) return;
+  MakeReport();
+}
+
+void TForm1::Button3Click() {
+  close();
+}
+
+std::optional<QString> TForm1::ChooseDatabase() {
+  if (FileExists(FDefaultDatabase)) return FDefaultDatabase;
+  return FOpenDialog(this, DBDialog);
+}
+
+void TForm1::ConnectTo(const QString& Database) {
+  Fdbname = Database;
   setWindowTitle(Fdbname);
   // The previous table goes first: after a failed connection there is no
   // table to make a report from, and Make RTF stays disabled.
@@ -196,21 +209,19 @@ void TForm1::Button1Click() {
   Button2->setEnabled(true);
 }
 
-void TForm1::Button2Click() {
-  if (!FCustomers) return;
-  if (!FileExists(QString::fromStdU16String(VUdORO1.InFile()))) {
-    std::optional<QString> chosen = FOpenDialog(this, RTFDialog);
-    if (!chosen) return;
-    VUdORO1.SetInFile(chosen->toStdU16String());
-  }
+bool TForm1::ChooseTemplate() {
+  if (FileExists(QString::fromStdU16String(VUdORO1.InFile()))) return true;
+  const std::optional<QString> chosen = FOpenDialog(this, RTFDialog);
+  if (!chosen) return false;
+  VUdORO1.SetInFile(chosen->toStdU16String());
+  return true;
+}
+
+void TForm1::MakeReport() {
   VUdORO1.ClearVars();
   VUdORO1.CreateVar(u"database_name", Fdbname.toStdU16String());
   TDataSet* const dataSets[] = {FCustomers.get()};
   VUdORO1.ExecuteOpen(dataSets, 5);  // 5: show the document normally
-}
-
-void TForm1::Button3Click() {
-  close();
 }
 
 }  // namespace rtfreport

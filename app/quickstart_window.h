@@ -75,6 +75,20 @@ class TForm1 : public QWidget {
   // window stays usable.
   void Guarded(void (TForm1::*Handler)());
 
+  // What Connect does, step by step. The database is NWind.mdb (the default
+  // file) when it exists, or the file the person picks; nothing when they
+  // cancel, which leaves the window as it was.
+  std::optional<QString> ChooseDatabase();
+  // Shows the Customers table of Database and enables Make RTF; after a
+  // failure no table is shown and Make RTF stays disabled.
+  void ConnectTo(const QString& Database);
+  // What Make RTF does: the template is VUdORO1.InFile() when it exists, or
+  // the file the person picks (false when they cancel) ...
+  bool ChooseTemplate();
+  // ... then the report is written with the variable database_name and
+  // opened by the shell.
+  void MakeReport();
+
   QString Fdbname;
   QString FDefaultDatabase = QStringLiteral("NWind.mdb");
   std::unique_ptr<TDataSet> FCustomers;

@@ -2,12 +2,13 @@
 # headers, the rtfreport tool, a CMake package (find_package(rtfreport) gives
 # rtfreport::<name> targets) and a pkg-config file (rtfreport.pc).
 #
-# Driven by two lists the top CMakeLists.txt sets before including this file:
+# Driven by what the top CMakeLists.txt sets before including this file:
 #   RTFREPORT_INSTALL_LIBRARIES   library targets, lowest layer first: each
 #                                 after every listed library it links
 #                                 (INTERFACE libraries that only group
 #                                 others may be listed too)
 #   RTFREPORT_INSTALL_HEADER_DIRS source folders whose .h files are public
+#   RTFREPORT_VERSION_HEADER      the generated <rtfreport/version.h>
 # A library's name in the package is its EXPORT_NAME, by default its target
 # name without the leading "rtf" (rtfengine -> rtfreport::engine).
 
@@ -75,6 +76,7 @@ function(rtfreport_install)
         FILES_MATCHING PATTERN "*.h")
     endif()
   endforeach()
+  install(FILES ${RTFREPORT_VERSION_HEADER} DESTINATION ${headerdir})
   install(TARGETS rtfreport RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(FILES ${PROJECT_SOURCE_DIR}/docs/rtfreport.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 

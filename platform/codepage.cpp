@@ -134,6 +134,10 @@ bool TCodePage::IsDocumentCharsetPage(int32_t Number) {
   return Number == 10000 || Number == 437 || Number == 850;
 }
 
+// Builds the page's tables in three steps over one converter, kept in one
+// function because each later step reads what the earlier ones found (the
+// kind of every byte, the pairs): what each byte reads as, what each pair
+// of a double-byte page reads as, and from both the reverse table.
 TCodePage::TCodePage(int32_t Number) : FNumber(Number), FDoubleByte(IsDoubleBytePage(Number)) {
   if (!IsSupported(Number) && !IsDocumentCharsetPage(Number)) Unsupported(Number);
   TConverter conv = OpenConverter(Number);

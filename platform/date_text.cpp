@@ -20,7 +20,7 @@ bool StartsWithNoCase(std::u16string_view text, size_t at, std::string_view word
 class TDateTimeWriter {
  public:
   TDateTimeWriter(TDateTime value, const TFormatSettings& fs, TTextBuffer& out)
-      : FFs(fs), FOut(out), FValue(value) {
+      : FSettings(fs), FOut(out), FValue(value) {
     DecodeDate(value, FYear, FMonth, FDay);
   }
 
@@ -49,6 +49,7 @@ class TDateTimeWriter {
 
  private:
   // Writes the token that ends before `i`; returns where the next starts.
+  // One case per letter of the picture language, which is why it is long.
   size_t AppendToken(std::u16string_view picture, size_t i, char16_t start, char16_t token,
                      size_t count) {
     const int n = static_cast<int>(std::min<size_t>(count, 9));
@@ -60,7 +61,8 @@ class TDateTimeWriter {
         if (n <= 2) {
           AddNumber(FMonth, n);
         } else if (FMonth >= 1) {
-          FOut.Add(n == 3 ? FFs.ShortMonthNames[FMonth - 1] : FFs.LongMonthNames[FMonth - 1]);
+          FOut.Add(n == 3 ? FSettings.ShortMonthNames[FMonth - 1]
+                          : FSettings.LongMonthNames[FMonth - 1]);
         }
         break;
       case u'N':
@@ -79,22 +81,22 @@ class TDateTimeWriter {
         AddNumber(MSec(), std::min(n, 3));
         break;
       case u'T':
-        Append(n == 1 ? FFs.ShortTimeFormat : FFs.LongTimeFormat);
+        Append(n == 1 ? FSettings.ShortTimeFormat : FSettings.LongTimeFormat);
         break;
       case u'C':
-        Append(FFs.ShortDateFormat);
+        Append(FSettings.ShortDateFormat);
         if (Hour() != 0 || Min() != 0 || Sec() != 0 || MSec() != 0) {
           FOut.Add(u' ');
-          Append(FFs.LongTimeFormat);
+          Append(FSettings.LongTimeFormat);
         }
         break;
       case u'A':
         return AppendHalfDay(picture, i - count);
       case u'/':
-        if (FFs.DateSeparator != 0) FOut.Add(FFs.DateSeparator);
+        if (FSettings.DateSeparator != 0) FOut.Add(FSettings.DateSeparator);
         break;
       case u':':
-        if (FFs.TimeSeparator != 0) FOut.Add(FFs.TimeSeparator);
+        if (FSettings.TimeSeparator != 0) FOut.Add(FSettings.TimeSeparator);
         break;
       case u'\'':
       case u'"': {
@@ -117,16 +119,16 @@ class TDateTimeWriter {
         AddNumber(FDay, n);
         break;
       case 3:
-        FOut.Add(FFs.ShortDayNames[WeekDay() - 1]);
+        FOut.Add(FSettings.ShortDayNames[WeekDay() - 1]);
         break;
       case 4:
-        FOut.Add(FFs.LongDayNames[WeekDay() - 1]);
+        FOut.Add(FSettings.LongDayNames[WeekDay() - 1]);
         break;
       case 5:
-        Append(FFs.ShortDateFormat);
+        Append(FSettings.ShortDateFormat);
         break;
       default:
-        Append(FFs.LongDateFormat);
+        Append(FSettings.LongDateFormat);
         break;
     }
   }
@@ -144,7 +146,7 @@ class TDateTimeWriter {
       return at + 3;
     }
     if (StartsWithNoCase(picture, at, "AMPM")) {
-      FOut.Add(pm ? FFs.TimePMString : FFs.TimeAMString);
+      FOut.Add(pm ? FSettings.TimePMString : FSettings.TimeAMString);
       return at + 4;
     }
     FOut.Add(picture[at]);
@@ -191,7 +193,7 @@ class TDateTimeWriter {
     FOut.AddAscii(std::string_view(buf, res.ptr - buf));
   }
 
-  const TFormatSettings& FFs;
+  const TFormatSettings& FSettings;
   TTextBuffer& FOut;
   // The time of day and the weekday, decoded when a picture first asks:
   // most pictures are dates only.

@@ -386,26 +386,26 @@ class TFormParser {
 
   TTextObject ParseRoot() {
     TTextObject root = ParseObject();
-    if (FTok.kind != TTokenKind::tkEnd) FormError(FTok.line, u"End of text expected");
+    if (FToken.kind != TTokenKind::tkEnd) FormError(FToken.line, u"End of text expected");
     return root;
   }
 
  private:
-  void Advance() { FTok = FScanner.Next(); }
+  void Advance() { FToken = FScanner.Next(); }
 
-  bool IsSymbol(char c) const { return FTok.kind == TTokenKind::tkSymbol && FTok.symbol == c; }
+  bool IsSymbol(char c) const { return FToken.kind == TTokenKind::tkSymbol && FToken.symbol == c; }
   bool IsKeyword(std::u16string_view word) const {
-    return FTok.kind == TTokenKind::tkIdent && SameText(FTok.text, word);
+    return FToken.kind == TTokenKind::tkIdent && SameText(FToken.text, word);
   }
 
   void Expect(char c) {
-    if (!IsSymbol(c)) FormError(FTok.line, u"'" + Ascii(std::string(1, c)) + u"' expected");
+    if (!IsSymbol(c)) FormError(FToken.line, u"'" + Ascii(std::string(1, c)) + u"' expected");
     Advance();
   }
 
   std::u16string ExpectIdent() {
-    if (FTok.kind != TTokenKind::tkIdent) FormError(FTok.line, u"Identifier expected");
-    std::u16string s = FTok.text;
+    if (FToken.kind != TTokenKind::tkIdent) FormError(FToken.line, u"Identifier expected");
+    std::u16string s = FToken.text;
     Advance();
     return s;
   }
@@ -423,8 +423,8 @@ class TFormParser {
   // object -> 'object' [ident ':'] ident { property | object } 'end'
   TTextObject ParseObject() {
     TTextObject obj;
-    obj.line = FTok.line;
-    if (!IsKeyword(u"object")) FormError(FTok.line, u"'object' expected");
+    obj.line = FToken.line;
+    if (!IsKeyword(u"object")) FormError(FToken.line, u"'object' expected");
     Advance();
     obj.className = ExpectIdent();
     if (IsSymbol(':')) {
@@ -438,7 +438,7 @@ class TFormParser {
         obj.children.push_back(ParseObject());
         continue;
       }
-      if (FTok.kind == TTokenKind::tkEnd) FormError(FTok.line, u"'end' expected");
+      if (FToken.kind == TTokenKind::tkEnd) FormError(FToken.line, u"'end' expected");
       obj.properties.push_back(ParseProperty());
     }
     Advance();
@@ -448,7 +448,7 @@ class TFormParser {
   // property -> qualident '=' value
   TTextProperty ParseProperty() {
     TTextProperty p;
-    p.line = FTok.line;
+    p.line = FToken.line;
     p.name = QualifiedIdent();
     Expect('=');
     p.value = ParseValue();
@@ -459,14 +459,14 @@ class TFormParser {
   //        | '<' { item } '>'
   TTextValue ParseValue() {
     TTextValue v;
-    switch (FTok.kind) {
+    switch (FToken.kind) {
       case TTokenKind::tkString:
         v.kind = TValueKind::vkString;
         v.text = ParseStrings();
         return v;
       case TTokenKind::tkInteger:
         v.kind = TValueKind::vkInteger;
-        v.integer = FTok.integer;
+        v.integer = FToken.integer;
         Advance();
         return v;
       case TTokenKind::tkIdent:
@@ -476,7 +476,7 @@ class TFormParser {
       case TTokenKind::tkSymbol:
         break;
       case TTokenKind::tkEnd:
-        FormError(FTok.line, u"Property value expected");
+        FormError(FToken.line, u"Property value expected");
     }
     if (IsSymbol('[')) {
       v.kind = TValueKind::vkSet;
@@ -490,7 +490,7 @@ class TFormParser {
       v.kind = TValueKind::vkList;
       Advance();
       while (!IsSymbol(')')) {
-        if (FTok.kind != TTokenKind::tkString) FormError(FTok.line, u"String expected");
+        if (FToken.kind != TTokenKind::tkString) FormError(FToken.line, u"String expected");
         v.items.push_back(ParseStrings());
       }
       Advance();
@@ -502,12 +502,12 @@ class TFormParser {
       v.kind = TValueKind::vkCollection;
       Advance();
       while (!IsSymbol('>')) {
-        if (!IsKeyword(u"item")) FormError(FTok.line, u"'>' expected");
+        if (!IsKeyword(u"item")) FormError(FToken.line, u"'>' expected");
         v.collection.push_back(ParseItem());
       }
       Advance();
     } else {
-      FormError(FTok.line, u"Property value expected");
+      FormError(FToken.line, u"Property value expected");
     }
     return v;
   }
@@ -515,12 +515,12 @@ class TFormParser {
   // item -> 'item' { property } 'end'
   TTextItem ParseItem() {
     TTextItem item;
-    item.line = FTok.line;
+    item.line = FToken.line;
     Advance();
     while (!IsKeyword(u"end")) {
       // An item left open runs into the next one or the list's end.
-      if (FTok.kind == TTokenKind::tkEnd || IsKeyword(u"item") || IsSymbol('>'))
-        FormError(FTok.line, u"'end' expected");
+      if (FToken.kind == TTokenKind::tkEnd || IsKeyword(u"item") || IsSymbol('>'))
+        FormError(FToken.line, u"'end' expected");
       item.properties.push_back(ParseProperty());
     }
     Advance();
@@ -529,19 +529,19 @@ class TFormParser {
 
   // strings -> string { '+' string }
   std::u16string ParseStrings() {
-    std::u16string s = FTok.text;
+    std::u16string s = FToken.text;
     Advance();
     while (IsSymbol('+')) {
       Advance();
-      if (FTok.kind != TTokenKind::tkString) FormError(FTok.line, u"String expected");
-      s += FTok.text;
+      if (FToken.kind != TTokenKind::tkString) FormError(FToken.line, u"String expected");
+      s += FToken.text;
       Advance();
     }
     return s;
   }
 
   TFormScanner FScanner;
-  TToken FTok;
+  TToken FToken;
 };
 
 // ---------------------------------------------------------------------------

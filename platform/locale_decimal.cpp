@@ -74,6 +74,19 @@ int IntegerDigits(U Integer, char (&Out)[40]) {
   return count;
 }
 
+// Adds one at the last of the kMaxFloatDigits `Digits`, carrying: 99…9
+// becomes 10…0 with the exponent one up.
+inline void RoundUpLastDigit(char* Digits, int& Exponent) {
+  int i = kMaxFloatDigits - 1;
+  while (i >= 0 && Digits[i] == '9') Digits[i--] = '0';
+  if (i >= 0) {
+    ++Digits[i];
+  } else {
+    Digits[0] = '1';
+    ++Exponent;
+  }
+}
+
 // The exact value Mantissa / 2^Shift written out digit by digit: the integer
 // part, then one fraction digit per multiplication by ten, in integers of
 // type U wide enough for the fraction times ten. Exact, so the digits are
@@ -127,16 +140,7 @@ bool ExactDigits(uint64_t Mantissa, int Shift, TFloatRec& rec) {
     sticky = rest != 0;
   }
   if (next == 5 && !sticky) return false;
-  if (next >= 5) {  // above half: the tie returned above
-    int i = kMaxFloatDigits - 1;
-    while (i >= 0 && digits[i] == '9') digits[i--] = '0';
-    if (i >= 0) {
-      ++digits[i];
-    } else {
-      digits[0] = '1';
-      ++exponent;
-    }
-  }
+  if (next >= 5) RoundUpLastDigit(digits, exponent);  // above half: the tie returned above
   std::copy(digits, digits + kMaxFloatDigits, rec.Digits);
   rec.Count = kMaxFloatDigits;
   rec.Exponent = exponent;

@@ -145,7 +145,7 @@ class TPictureWriter {
  public:
   TPictureWriter(const TPictureLayout& layout, const TPictureDigits& digits,
                  const TFormatSettings& fs, TTextBuffer& out)
-      : FLayout(layout), FDigits(digits), FFs(fs), FOut(out) {}
+      : FLayout(layout), FDigits(digits), FSettings(fs), FOut(out) {}
 
   void Write(std::u16string_view section) {
     bool point = false;
@@ -169,7 +169,7 @@ class TPictureWriter {
         if (!point) {
           point = true;
           AddIntDigits(FDigits.IntCount);  // when there are no integer places
-          if (FDigits.FracCount > 0) FOut.Add(FFs.DecimalSeparator);
+          if (FDigits.FracCount > 0) FOut.Add(FSettings.DecimalSeparator);
         }
       } else if (ch == u',') {
         // Only asks for grouping.
@@ -198,8 +198,8 @@ class TPictureWriter {
     for (; FIntDone < upTo; ++FIntDone) {
       FOut.Add(static_cast<char16_t>(FDigits.Int(FIntDone)));
       const int left = FDigits.IntCount - 1 - FIntDone;
-      if (FLayout.Thousands && left > 0 && left % 3 == 0 && FFs.ThousandSeparator != 0)
-        FOut.Add(FFs.ThousandSeparator);
+      if (FLayout.Thousands && left > 0 && left % 3 == 0 && FSettings.ThousandSeparator != 0)
+        FOut.Add(FSettings.ThousandSeparator);
     }
   }
 
@@ -228,7 +228,7 @@ class TPictureWriter {
 
   const TPictureLayout& FLayout;
   const TPictureDigits& FDigits;
-  const TFormatSettings& FFs;
+  const TFormatSettings& FSettings;
   TTextBuffer& FOut;
   int FIntPlace = 0;
   int FIntDone = 0;

@@ -14,6 +14,18 @@ namespace {
 
 constexpr uint32_t kBiRgb = 0, kBiRle8 = 1, kBiRle4 = 2, kBiBitfields = 3;
 
+// Turns `Height` rows of `Stride` bytes upside down, in place.
+void FlipRows(std::string& Bits, int64_t Stride, int64_t Height) {
+  std::string row(static_cast<size_t>(Stride), '\0');
+  for (int64_t top = 0, bottom = Height - 1; top < bottom; ++top, --bottom) {
+    char* a = Bits.data() + top * Stride;
+    char* z = Bits.data() + bottom * Stride;
+    std::memcpy(row.data(), a, row.size());
+    std::memcpy(a, z, row.size());
+    std::memcpy(z, row.data(), row.size());
+  }
+}
+
 // The DIB of a BITMAPINFOHEADER at `dib` (colour table after it), whose rows
 // start at `bits`. `heightDivisor` is 2 for an icon, whose header counts its
 // mask rows too.
@@ -64,16 +76,7 @@ TDib ReadDib(std::string_view b, size_t dib, size_t bits, int32_t heightDivisor,
   if (size > kMaxDibBytes || size > static_cast<int64_t>(b.size() - bits)) Invalid(invalid);
   PutU32(out.Info, 20, 0);
   out.Bits.assign(b.substr(bits, static_cast<size_t>(size)));
-  if (rawHeight < 0) {  // top-down rows: the common form is bottom-up
-    std::string row(static_cast<size_t>(stride), '\0');
-    for (int64_t top = 0, bottom = out.Height - 1; top < bottom; ++top, --bottom) {
-      char* a = out.Bits.data() + top * stride;
-      char* z = out.Bits.data() + bottom * stride;
-      std::memcpy(row.data(), a, row.size());
-      std::memcpy(a, z, row.size());
-      std::memcpy(z, row.data(), row.size());
-    }
-  }
+  if (rawHeight < 0) FlipRows(out.Bits, stride, out.Height);  // the common form is bottom-up
   return out;
 }
 

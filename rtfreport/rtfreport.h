@@ -36,6 +36,9 @@
 #include <variant>
 #include <vector>
 
+// RTFREPORT_VERSION_MAJOR, _MINOR, _PATCH, _STRING and _NUMBER.
+#include <rtfreport/version.h>
+
 namespace rtfreport {
 
 class TDataSet;

@@ -20,46 +20,46 @@ enum : char {
 
 }  // namespace
 
-void TAccessCellWriter::Tagged(char tag, const void* value, size_t size) {
+void TAccessCellWriter::WriteFixed(char tag, const void* value, size_t size) {
   FOut.Write(&tag, 1);
   FOut.Write(value, size);
 }
 
-void TAccessCellWriter::Sized(char tag, std::string_view value) {
+void TAccessCellWriter::WriteCounted(char tag, std::string_view value) {
   const uint64_t size = value.size();
-  Tagged(tag, &size, sizeof size);
+  WriteFixed(tag, &size, sizeof size);
   FOut.Write(value.data(), value.size());
 }
 
 void TAccessCellWriter::Field(std::string_view name, TFieldType type) {
   const auto code = static_cast<uint8_t>(type);
-  Sized(kField, name);
+  WriteCounted(kField, name);
   FOut.Write(&code, 1);
 }
 
 void TAccessCellWriter::Null() {
-  Tagged(kNull, nullptr, 0);
+  WriteFixed(kNull, nullptr, 0);
 }
 
 void TAccessCellWriter::Boolean(bool value) {
   const uint8_t b = value ? 1 : 0;
-  Tagged(kBoolean, &b, 1);
+  WriteFixed(kBoolean, &b, 1);
 }
 
 void TAccessCellWriter::Integer(int64_t value) {
-  Tagged(kInteger, &value, sizeof value);
+  WriteFixed(kInteger, &value, sizeof value);
 }
 
 void TAccessCellWriter::Float(double value) {
-  Tagged(kFloat, &value, sizeof value);
+  WriteFixed(kFloat, &value, sizeof value);
 }
 
 void TAccessCellWriter::Bytes(std::string_view value) {
-  Sized(kBytes, value);
+  WriteCounted(kBytes, value);
 }
 
 void TAccessCellWriter::Text(std::string_view utf8) {
-  Sized(kText, utf8);
+  WriteCounted(kText, utf8);
 }
 
 namespace {
@@ -67,7 +67,7 @@ namespace {
 class TCellReader {
  public:
   explicit TCellReader(std::string_view bytes) : FBytes(bytes) {}
-  bool AtEnd() const { return FAt == FBytes.size(); }
+  bool AtEnd() const { return FOffset == FBytes.size(); }
   char Tag() { return Take(1)[0]; }
   template <typename T>
   T Value() {
@@ -75,20 +75,20 @@ class TCellReader {
     std::memcpy(&v, Take(sizeof v).data(), sizeof v);
     return v;
   }
-  std::string_view Sized() { return Take(Value<uint64_t>()); }
+  std::string_view TakeCounted() { return Take(Value<uint64_t>()); }
 
  private:
   std::string_view Take(uint64_t n) {
-    if (n > FBytes.size() - FAt) Broken();
-    const std::string_view v = FBytes.substr(FAt, n);
-    FAt += n;
+    if (n > FBytes.size() - FOffset) Broken();
+    const std::string_view v = FBytes.substr(FOffset, n);
+    FOffset += n;
     return v;
   }
   [[noreturn]] static void Broken() {
     throw EDataSourceError(u"the cells of an Access table came back damaged");
   }
   std::string_view FBytes;
-  size_t FAt = 0;
+  size_t FOffset = 0;
 };
 
 }  // namespace
@@ -99,7 +99,7 @@ void ReplayAccessCells(std::string_view bytes, TMemoryDataSet& ds) {
   while (!in.AtEnd()) {
     const char tag = in.Tag();
     if (tag == kField) {
-      const std::string_view name = in.Sized();
+      const std::string_view name = in.TakeCounted();
       ds.AddField(FromUtf8(name), static_cast<TFieldType>(in.Value<uint8_t>()));
       ++columns;
       continue;
@@ -119,10 +119,10 @@ void ReplayAccessCells(std::string_view bytes, TMemoryDataSet& ds) {
         ds.AddFloat(column, in.Value<double>());
         break;
       case kBytes:
-        ds.AddBytes(column, in.Sized());
+        ds.AddBytes(column, in.TakeCounted());
         break;
       case kText:
-        ds.AddStringUtf8(column, in.Sized());
+        ds.AddStringUtf8(column, in.TakeCounted());
         break;
       default:
         throw EDataSourceError(u"the cells of an Access table came back damaged");

@@ -39,8 +39,10 @@ class TAccessCellWriter : public TAccessCells {
   void Text(std::string_view utf8) override;
 
  private:
-  void Tagged(char tag, const void* value, size_t size);
-  void Sized(char tag, std::string_view value);
+  // The tag, then `size` bytes of the value.
+  void WriteFixed(char tag, const void* value, size_t size);
+  // The tag, the value's length (64 bits), then its bytes.
+  void WriteCounted(char tag, std::string_view value);
   TChildOutput& FOut;
 };
 

@@ -81,6 +81,53 @@ uint64_t ResidentBytes(pid_t pid) {
   return resident * static_cast<uint64_t>(::sysconf(_SC_PAGESIZE));
 }
 
+// Reads the child's output from `fd` into `bytes` until the child closes
+// its end; stops early, with crTimeout or crMemory, when the child runs past
+// `deadline` or its memory past `memoryLimit`.
+TChildRead::TKind ReadChildOutput(int fd, pid_t pid, std::chrono::steady_clock::time_point deadline,
+                                  uint64_t memoryLimit, std::string& bytes) {
+  auto nextMemoryCheck = std::chrono::steady_clock::now();
+  char buffer[64 << 10];
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return TChildRead::crTimeout;
+    // Memory is looked at every tenth of a second, not on every chunk read.
+    if (const auto now = std::chrono::steady_clock::now(); now >= nextMemoryCheck) {
+      nextMemoryCheck = now + std::chrono::milliseconds(100);
+      if (ResidentBytes(pid) > memoryLimit) return TChildRead::crMemory;
+    }
+    pollfd p{fd, POLLIN, 0};
+    const int ready = ::poll(&p, 1, static_cast<int>(std::min<int64_t>(left.count(), 100)));
+    if (ready < 0 && errno != EINTR) return TChildRead::crDone;
+    if (ready <= 0) continue;
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return TChildRead::crDone;  // the child closed its end: it has ended
+    bytes.append(buffer, static_cast<size_t>(n));
+  }
+}
+
+// The outcome of a child that ended by itself with `status`, which read
+// `result.bytes`: a failed work's message is the tail RunChild wrote.
+void SetChildOutcome(int status, TChildRead& result) {
+  if (WIFSIGNALED(status)) {
+    result.kind = TChildRead::crSignal;
+    result.signal = WTERMSIG(status);
+    result.bytes.clear();
+  } else if (WEXITSTATUS(status) != 0) {
+    result.kind = TChildRead::crFailed;
+    uint32_t length = 0;
+    const std::string& b = result.bytes;
+    if (b.size() >= sizeof length)
+      std::memcpy(&length, b.data() + b.size() - sizeof length, sizeof length);
+    if (WEXITSTATUS(status) != 1 || length > b.size() - sizeof length)
+      result.bytes = "the reading process ended early";
+    else
+      result.bytes = b.substr(b.size() - sizeof length - length, length);
+  }
+}
+
 }  // namespace
 
 void TChildOutput::Write(const void* bytes, size_t count) {
@@ -114,58 +161,19 @@ TChildRead ReadInChild(const std::function<void(TChildOutput&)>& work,
 
   TChildRead result;
   const auto deadline = std::chrono::steady_clock::now() + limit;
-  bool timedOut = false, tooLarge = false;
-  auto nextMemoryCheck = std::chrono::steady_clock::now();
-  char buffer[64 << 10];
-  for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) {
-      timedOut = true;
-      break;
-    }
-    // Memory is looked at every tenth of a second, not on every chunk read.
-    if (const auto now = std::chrono::steady_clock::now(); now >= nextMemoryCheck) {
-      nextMemoryCheck = now + std::chrono::milliseconds(100);
-      if (ResidentBytes(pid) > memoryLimit) {
-        tooLarge = true;
-        break;
-      }
-    }
-    pollfd p{fds[0], POLLIN, 0};
-    const int ready = ::poll(&p, 1, static_cast<int>(std::min<int64_t>(left.count(), 100)));
-    if (ready < 0 && errno != EINTR) break;
-    if (ready <= 0) continue;
-    const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;  // the child closed its end: it has ended
-    result.bytes.append(buffer, static_cast<size_t>(n));
-  }
+  const TChildRead::TKind stopped =
+      ReadChildOutput(fds[0], pid, deadline, memoryLimit, result.bytes);
   ::close(fds[0]);
+  if (stopped != TChildRead::crDone) ::kill(pid, SIGKILL);
   int status = 0;
-  if (timedOut || tooLarge) ::kill(pid, SIGKILL);
   while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
-  if (timedOut) {
-    result.kind = TChildRead::crTimeout;
-  } else if (tooLarge) {
-    result.kind = TChildRead::crMemory;
-  } else if (WIFSIGNALED(status)) {
-    result.kind = TChildRead::crSignal;
-    result.signal = WTERMSIG(status);
-  } else if (WEXITSTATUS(status) != 0) {
-    result.kind = TChildRead::crFailed;
-    uint32_t length = 0;
-    const std::string& b = result.bytes;
-    if (b.size() >= sizeof length)
-      std::memcpy(&length, b.data() + b.size() - sizeof length, sizeof length);
-    if (WEXITSTATUS(status) != 1 || length > b.size() - sizeof length)
-      result.bytes = "the reading process ended early";
-    else
-      result.bytes = b.substr(b.size() - sizeof length - length, length);
+  if (stopped == TChildRead::crDone) {
+    SetChildOutcome(status, result);
+  } else {
+    result.kind = stopped;
+    if (stopped == TChildRead::crTimeout) result.bytes.clear();
   }
-  if (result.kind == TChildRead::crSignal || result.kind == TChildRead::crTimeout)
-    result.bytes.clear();
   return result;
 }
 

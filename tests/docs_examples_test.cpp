@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "support/cli_run.h"
 #include "support/test_support.h"
 #include <rtfreport/engine/expr/builtin_table.h>
 #include <rtfreport/engine/render/format_table.h>
@@ -431,6 +432,40 @@ TEST(DocsExamples, EmbeddingQuotesThePrograms) {
     ++quoted;
   }
   EXPECT_GE(quoted, 10);
+}
+
+// The command stream shown in docs/architecture.md (a ```dump block) is
+// what `rtfreport --dump` prints for the template in the ```rtf block right
+// before it. RTFREPORT_REFREEZE=1 writes the tool's dump into the document.
+TEST(DocsExamples, ArchitectureDumpIsTheToolsDump) {
+  const fs::path doc = fs::path(RTFREPORT_SOURCE_DIR) / "docs" / "architecture.md";
+  std::vector<std::string> lines = Lines(test::ReadFile(doc));
+  const std::vector<TFence> fences = Fences(lines);
+  size_t at = fences.size();
+  for (size_t i = 0; i + 1 < fences.size(); ++i)
+    if (fences[i].Kind() == "rtf" && fences[i + 1].Kind() == "dump") at = i;
+  ASSERT_LT(at, fences.size()) << "no ```rtf block followed by a ```dump block in " << doc;
+  const TFence &tpl = fences[at], &dump = fences[at + 1];
+
+  test::ScratchDir dir;
+  test::WriteFile(dir / "template.rtf", tpl.Text);
+  const test::ToolRun run = test::RunTool({"--dump", (dir / "template.rtf").string()});
+  ASSERT_EQ(run.status, 0) << run.err;
+  ASSERT_NE(run.out.find("cmEndScan"), std::string::npos) << run.out;
+  if (std::getenv("RTFREPORT_REFREEZE") != nullptr) {
+    const std::vector<std::string> replacement = Lines(run.out);
+    lines.erase(lines.begin() + static_cast<long>(dump.First),
+                lines.begin() + static_cast<long>(dump.First + dump.Count));
+    lines.insert(lines.begin() + static_cast<long>(dump.First), replacement.begin(),
+                 replacement.end());
+    std::string text;
+    for (const std::string& line : lines) text += line + "\n";
+    test::WriteFile(doc, text);
+    return;
+  }
+  EXPECT_EQ(run.out, dump.Text) << "docs/architecture.md, the dump at line " << dump.Line
+                                << " (RTFREPORT_REFREEZE=1 build/tests/docs_examples_test "
+                                   "writes the tool's)";
 }
 
 }  // namespace

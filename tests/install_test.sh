@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# Installs the build tree into a fresh prefix and builds examples/embedding
-# against it, with the CMake package (every program of docs/embedding.md,
-# each run and its output checked) and with pkg-config (the first one); the
-# installed tool must run.
+# Installs the build tree into a fresh prefix and builds against it, with
+# <prefix>/include alone on the include path: examples/embedding (the full
+# classes, <rtfreport/engine/report/vudoro.h>) and examples/frontdoor
+# (<rtfreport/rtfreport.h>), each with the CMake package and with
+# pkg-config. Every program of docs/embedding.md is run and its output
+# checked; the version macros must be the project's; the installed tool
+# must run.
 #
 # usage: install_test.sh SOURCE_DIR BUILD_DIR CONFIG CMAKE CXX LIBDIR [FLAGS]
 #   LIBDIR  CMAKE_INSTALL_LIBDIR of the build, relative to the prefix
@@ -23,7 +26,8 @@ fail() {
 
 # Runs a command quietly, showing its output when it fails.
 quiet() {
-  local log=$work/step.log
+  local log
+  log=$(mktemp "$work/step.XXXXXX")
   "$@" >"$log" 2>&1 || { cat "$log" >&2; fail "failed: $*"; }
 }
 
@@ -58,6 +62,21 @@ done < <(grep -rhoE '^#include <rtfreport/[^>]+>' "$include_root/rtfreport" | se
 if grep -rnE '^#include "' "$include_root/rtfreport"; then
   fail "installed headers include others by a quoted path instead of <rtfreport/...>"
 fi
+
+# The version the installed headers and the .pc file give is the project's.
+version=$(sed -nE 's/^project\(rtfreport VERSION ([0-9]+\.[0-9]+\.[0-9]+).*/\1/p' "$src/CMakeLists.txt")
+[ -n "$version" ] || fail "no project version in $src/CMakeLists.txt"
+IFS=. read -r major minor patch <<<"$version"
+# Through the front door's header, which must bring <rtfreport/version.h>.
+cat >"$work/version_check.cpp" <<END
+#include <rtfreport/rtfreport.h>
+#include <string_view>
+static_assert(RTFREPORT_VERSION_MAJOR == $major && RTFREPORT_VERSION_MINOR == $minor &&
+              RTFREPORT_VERSION_PATCH == $patch, "the version macros are not $version");
+static_assert(std::string_view(RTFREPORT_VERSION_STRING) == "$version");
+static_assert(RTFREPORT_VERSION_NUMBER == $major * 10000 + $minor * 100 + $patch);
+END
+quiet "$cxx" -std=c++20 -fsyntax-only -I"$include_root" "$work/version_check.cpp"
 
 [ -f "$prefix/share/man/man1/rtfreport.1" ] || fail "the man page is not installed"
 out=$("$prefix/bin/rtfreport" --help 2>&1) || fail "rtfreport --help failed: $out"
@@ -109,16 +128,6 @@ for region in '1: \lang0 55' '2: \lang0 110' '3: \lang0 165' '4: \lang0 220'; do
   expect threads_example "Region \lang0 $region"
 done
 
-# With pkg-config, as the example's README shows it.
-export PKG_CONFIG_PATH=$prefix/$libdir/pkgconfig
-pc_flags=$(pkg-config --cflags --libs rtfreport) || fail "pkg-config does not know rtfreport"
-[ "$(realpath "$(pkg-config --variable=prefix rtfreport)")" = "$(realpath "$prefix")" ] ||
-  fail "rtfreport.pc does not point into $prefix"
-# shellcheck disable=SC2086  # both hold several words
-quiet "$cxx" -std=c++20 $flags "$example/example.cpp" -o "$work/pc-example" $pc_flags
-"$work/pc-example" "$work/pc-report.rtf" || fail "the pkg-config-built example failed"
-check_report "$work/pc-report.rtf"
-
 # The front door's example, with CMake: a template and a CSV file in, a
 # report file out (the tax column is its own function's).
 frontdoor=$src/examples/frontdoor
@@ -130,4 +139,39 @@ quiet "$cmake" --build "$work/frontdoor-build"
 check_report "$work/frontdoor-report.doc"
 grep -qF '1920.00' "$work/frontdoor-report.doc" || fail "the front door report lacks the taxed total"
 
-echo "install_test: installed into a temporary prefix; the examples built with CMake (and one with pkg-config) wrote their reports"
+# With pkg-config, as the example's README shows it.
+export PKG_CONFIG_PATH=$prefix/$libdir/pkgconfig
+pc_flags=$(pkg-config --cflags --libs rtfreport) || fail "pkg-config does not know rtfreport"
+[ "$(realpath "$(pkg-config --variable=prefix rtfreport)")" = "$(realpath "$prefix")" ] ||
+  fail "rtfreport.pc does not point into $prefix"
+[ "$(pkg-config --modversion rtfreport)" = "$version" ] ||
+  fail "rtfreport.pc gives version $(pkg-config --modversion rtfreport), not $version"
+# The package's only include folder is <prefix>/include (the .pc file
+# names it relative to its own folder).
+pc_includes=()
+for flag in $(pkg-config --cflags-only-I rtfreport); do
+  dir=$(realpath -m "${flag#-I}")
+  case $dir in "$(realpath "$prefix")"/*) pc_includes+=("$dir") ;; esac
+done
+[ "${pc_includes[*]}" = "$(realpath "$include_root")" ] ||
+  fail "rtfreport.pc gives the include folders '${pc_includes[*]}' in the prefix, not $include_root alone"
+# Both programs at once: the full classes' and the front door's. Linked
+# without debug information, as the CMake builds above, to save time.
+# shellcheck disable=SC2086  # both hold several words
+quiet "$cxx" -std=c++20 $flags "$example/example.cpp" -o "$work/pc-example" $pc_flags \
+  -Wl,--strip-debug &
+full_classes=$!
+# shellcheck disable=SC2086
+quiet "$cxx" -std=c++20 $flags "$frontdoor/main.cpp" -o "$work/pc-frontdoor" $pc_flags \
+  -Wl,--strip-debug &
+front_door=$!
+wait "$full_classes" || exit 1
+wait "$front_door" || exit 1
+"$work/pc-example" "$work/pc-report.rtf" || fail "the pkg-config-built example failed"
+check_report "$work/pc-report.rtf"
+"$work/pc-frontdoor" "$frontdoor/balances.rtf" "$frontdoor/customers.csv" "$work/pc-frontdoor.doc" ||
+  fail "the pkg-config-built front door example failed"
+check_report "$work/pc-frontdoor.doc"
+grep -qF '1920.00' "$work/pc-frontdoor.doc" || fail "the pkg-config-built front door report lacks the taxed total"
+
+echo "install_test: installed into a temporary prefix; the full classes' and the front door's examples built with CMake and with pkg-config wrote their reports"

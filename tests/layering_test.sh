@@ -19,7 +19,7 @@ compiles() {
   shift 3
   local flags=() root
   for root in "$@"; do flags+=(-I"$layers/$root"); done
-  printf '#include "%s"\n' "$header" >"$work/$name.cpp"
+  printf '#include <rtfreport/%s>\n' "$header" >"$work/$name.cpp"
   if "$cxx" -std=c++20 -fsyntax-only "${flags[@]}" "$work/$name.cpp" 2>"$work/$name.err"; then
     got=ok
   elif grep -q "$header: No such file" "$work/$name.err"; then

@@ -52,6 +52,32 @@ TEST(Picture, EveryFormatGivesItsKindSizeAndPixels) {
   }
 }
 
+// A bitmap may store its rows top-down (a negative height); it decodes to
+// the same bottom-up DIB as its twin. Odd and even heights: the middle row
+// of an odd one stays where it is.
+TEST(Picture, ATopDownBitmapDecodesAsItsBottomUpTwin) {
+  for (const auto& [w, h] : {std::pair{5, 3}, std::pair{5, 4}, std::pair{2, 1}}) {
+    SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+    const std::string bottomUp = test::MakeBmp(w, h);
+    const size_t stride = static_cast<size_t>((w * 3 + 3) / 4 * 4), pixels = 54;
+    std::string topDown = bottomUp.substr(0, pixels);
+    for (int row = h - 1; row >= 0; --row)
+      topDown += bottomUp.substr(pixels + static_cast<size_t>(row) * stride, stride);
+    const uint32_t negative = static_cast<uint32_t>(-h);
+    for (int i = 0; i < 4; ++i) topDown[22 + i] = static_cast<char>(negative >> (8 * i));
+
+    TPicture expected, got;
+    expected.LoadFromStoredGraphic(bottomUp);
+    got.LoadFromStoredGraphic(topDown);
+    EXPECT_EQ(got.Height(), h);
+    const TDib want = expected.DecodeDib(), dib = got.DecodeDib();
+    EXPECT_EQ(dib.Height, h);
+    EXPECT_EQ(dib.Bits, want.Bits);
+    EXPECT_EQ(DibPixel(dib.Info, dib.Bits, w - 1, h - 1),
+              DibPixel(want.Info, want.Bits, w - 1, h - 1));
+  }
+}
+
 TEST(Picture, TransparencyIsLaidOntoWhite) {
   TPicture png;
   png.LoadFromStoredGraphic(test::MakePng(10, 4, true));

@@ -12,23 +12,23 @@
 namespace rtfreport {
 
 void TQvExprEvaluator::EvaluateDataSet(int32_t Id, std::span<const TQvUDFArg> Args,
-                                       const std::u16string& E, TQvReportVariable* Result) {
+                                       const std::u16string& ExprText, TQvReportVariable* Result) {
   const std::u16string name = u"\"" + std::u16string(BuiltInRow(Id)->name) + u"\"";
   // The alias is compiled as a variable reference; no variable of that
   // name need exist.
   const TQvReportVariable* var = Args.empty() ? nullptr : AsVariableArg(Args[0]);
   if (var == nullptr)
-    throw EIllegalFunctionUse(u"Illegal function use: " + E +
+    throw EIllegalFunctionUse(u"Illegal function use: " + ExprText +
                               u" - dataset identifier expected as argument of function " + name);
   const std::u16string alias = Trim(var->Name());
   if (var->Local() || alias.empty())
-    throw EIllegalFunctionUse(u"Illegal function use: " + E +
+    throw EIllegalFunctionUse(u"Illegal function use: " + ExprText +
                               u" - dataset identifier expected as a first argument of function " +
                               name);
   TDataSet* dataSet = FReport.DataSetAt(FReport.AliasIndex(alias));
   if (dataSet == nullptr)
-    throw EIllegalFunctionUse(u"Illegal function use: " + E + u" - dataset alias not found: " +
-                              alias);
+    throw EIllegalFunctionUse(u"Illegal function use: " + ExprText +
+                              u" - dataset alias not found: " + alias);
   switch (Id) {
     case fnEOF:
       Result->SetAsBoolean(dataSet->Eof());
@@ -52,17 +52,17 @@ void TQvExprEvaluator::EvaluateDataSet(int32_t Id, std::span<const TQvUDFArg> Ar
 }
 
 void TQvExprEvaluator::EvaluateAggregate(int32_t Id, std::span<const TQvUDFArg> Args,
-                                         const std::u16string& E) {
+                                         const std::u16string& ExprText) {
   TQvReportVariable* total = Args.size() > 1 ? AsVariableArg(Args[1]) : nullptr;
   if (total == nullptr)
-    throw EIllegalFunctionUse(u"Illegal function use: " + E +
+    throw EIllegalFunctionUse(u"Illegal function use: " + ExprText +
                               u" - report variable expected as second argument");
   const TQvUDFArg& value = Args[0];
   const TQvFieldArg* field = AsFieldArg(value);
   const TQvReportVariable* var = AsVariableArg(value);
   // No value to add: a picture, a stream or nothing.
   if (field == nullptr && var == nullptr)
-    throw EIllegalFunctionUse(u"Illegal function use: " + E +
+    throw EIllegalFunctionUse(u"Illegal function use: " + ExprText +
                               u" - value expected as argument of function \"" +
                               BuiltInRow(Id)->name + u"\"");
   long double t = total->AsFloat();

@@ -21,10 +21,39 @@ std::u16string ZeroPadded(int value, size_t width) {
   return value < 0 ? u"-" + digits : digits;
 }
 
+// The parts of a date: YEAR ... DTOS.
+void SetDatePart(int32_t Id, TDateTime Value, TQvReportVariable& Result) {
+  int year, month, day;
+  DecodeDate(Value, year, month, day);
+  switch (Id) {
+    case fnYEAR:
+      Result.SetAsInteger(year);
+      return;
+    case fnMONTH:
+      Result.SetAsInteger(month);
+      return;
+    case fnDAY:
+      Result.SetAsInteger(day);
+      return;
+    case fnSYEAR:
+      Result.SetAsString(ZeroPadded(year, 4));
+      return;
+    case fnSMONTH:
+      Result.SetAsString(ZeroPadded(month, 2));
+      return;
+    case fnSDAY:
+      Result.SetAsString(ZeroPadded(day, 2));
+      return;
+    default:  // fnDTOS
+      Result.SetAsString(ZeroPadded(year, 4) + ZeroPadded(month, 2) + ZeroPadded(day, 2));
+      return;
+  }
+}
+
 }  // namespace
 
 void TQvExprEvaluator::EvaluateDate(int32_t Id, std::span<const TQvUDFArg> Args,
-                                    const std::u16string& E, TQvReportVariable& Result) {
+                                    const std::u16string& ExprText, TQvReportVariable& Result) {
   const TFormatSettings& fs = FReport.FormatSettings();
   switch (Id) {
     case fnNOW:
@@ -60,7 +89,7 @@ void TQvExprEvaluator::EvaluateDate(int32_t Id, std::span<const TQvUDFArg> Args,
       const std::u16string s = ReadString(Args[0]);
       if (s.size() != 8)
         throw Exception(
-            u"Operand of string type YYYYMMDD expected. Function \"STOD\", expression " + E);
+            u"Operand of string type YYYYMMDD expected. Function \"STOD\", expression " + ExprText);
       Result.SetAsDate(
           EncodeDate(StrToInt(s.substr(0, 4)), StrToInt(s.substr(4, 2)), StrToInt(s.substr(6, 2))));
       return;
@@ -68,32 +97,7 @@ void TQvExprEvaluator::EvaluateDate(int32_t Id, std::span<const TQvUDFArg> Args,
     default:
       break;
   }
-  // The parts of a date: YEAR ... DTOS.
-  int year, month, day;
-  DecodeDate(ReadDateTime(Args[0]), year, month, day);
-  switch (Id) {
-    case fnYEAR:
-      Result.SetAsInteger(year);
-      return;
-    case fnMONTH:
-      Result.SetAsInteger(month);
-      return;
-    case fnDAY:
-      Result.SetAsInteger(day);
-      return;
-    case fnSYEAR:
-      Result.SetAsString(ZeroPadded(year, 4));
-      return;
-    case fnSMONTH:
-      Result.SetAsString(ZeroPadded(month, 2));
-      return;
-    case fnSDAY:
-      Result.SetAsString(ZeroPadded(day, 2));
-      return;
-    default:  // fnDTOS
-      Result.SetAsString(ZeroPadded(year, 4) + ZeroPadded(month, 2) + ZeroPadded(day, 2));
-      return;
-  }
+  SetDatePart(Id, ReadDateTime(Args[0]), Result);
 }
 
 }  // namespace rtfreport

@@ -124,22 +124,22 @@ bool IsOperatorCall(int32_t Id) {
 
 // The checks EvaluateOperator makes before it reads a value, in its order.
 TQvDataType OperatorResultType(int32_t Id, std::span<const TQvDataType> Types,
-                               const std::u16string& E) {
+                               const std::u16string& ExprText) {
   if (IsUnaryOperator(Id)) {
     const TQvDataType type = Types.empty() ? qvdtUnknown : Types[0];
-    if (type == qvdtUnknown) TypeUnknown(Id, E);
-    if (type != (Id == fnSYS_NOT ? qvdtBoolean : qvdtNumber)) TypeMismatch(Id, E);
+    if (type == qvdtUnknown) TypeUnknown(Id, ExprText);
+    if (type != (Id == fnSYS_NOT ? qvdtBoolean : qvdtNumber)) TypeMismatch(Id, ExprText);
     return type;
   }
-  if (Types.size() < 2) TypeUnknown(Id, E);
+  if (Types.size() < 2) TypeUnknown(Id, ExprText);
   const TQvDataType tr = Types[0], tl = Types[1];
   if (IsComparison(Id)) {
-    if (tl != tr) TypeMismatch(Id, E);
-    if (tl == qvdtUnknown) TypeUnknown(Id, E);
+    if (tl != tr) TypeMismatch(Id, ExprText);
+    if (tl == qvdtUnknown) TypeUnknown(Id, ExprText);
     return qvdtBoolean;
   }
-  if (tl == qvdtUnknown || tr == qvdtUnknown) TypeUnknown(Id, E);
-  if (!AcceptedPair(Id, tl, tr)) TypeMismatch(Id, E);
+  if (tl == qvdtUnknown || tr == qvdtUnknown) TypeUnknown(Id, ExprText);
+  if (!AcceptedPair(Id, tl, tr)) TypeMismatch(Id, ExprText);
   switch (Id) {
     case fnSYS_AND:
     case fnSYS_OR:
@@ -153,16 +153,19 @@ TQvDataType OperatorResultType(int32_t Id, std::span<const TQvDataType> Types,
   }
 }
 
-void CheckArgumentTypes(int32_t Id, std::span<const TQvDataType> Types, const std::u16string& E) {
+void CheckArgumentTypes(int32_t Id, std::span<const TQvDataType> Types,
+                        const std::u16string& ExprText) {
   const TQvFunctionArgChecks* checks = FunctionArgChecks(Id);
   if (checks == nullptr) return;
   for (size_t i = 0; i < 3 && i < Types.size(); ++i) {
     const TQvArgCheck& check = checks->Args[i];
     if (check.Type == qvdtUnknown) break;
-    if (Types[i] != check.Type) throw Exception(check.Expected + E);
+    if (Types[i] != check.Type) throw Exception(check.Expected + ExprText);
   }
 }
 
+// The checks every call shares, then one case per group of functions, each
+// group evaluated in a file of its own: the length is the list of names.
 void TQvExprEvaluator::EvaluateBuiltIn(int32_t Id, std::span<const TQvUDFArg> Args,
                                        const std::u16string& ExprText, TQvReportVariable* Result) {
   // A value-yielding function called without a holder still runs its checks
@@ -227,56 +230,33 @@ void TQvExprEvaluator::EvaluateBuiltIn(int32_t Id, std::span<const TQvUDFArg> Ar
 }
 
 void TQvExprEvaluator::CheckValueArgs(int32_t Id, std::span<const TQvUDFArg> Args,
-                                      const std::u16string& E) const {
+                                      const std::u16string& ExprText) const {
   const TQvFunctionArgChecks* checks = FunctionArgChecks(Id);
   if (checks == nullptr) return;
   for (size_t i = 0; i < 3 && i < Args.size(); ++i) {
     const TQvArgCheck& check = checks->Args[i];
     if (check.Type == qvdtUnknown) break;
-    if (!IsValueArg(Args[i])) throw Exception(check.Unknown + E);
-    if (TypeOf(Args[i]) != check.Type) throw Exception(check.Expected + E);
+    if (!IsValueArg(Args[i])) throw Exception(check.Unknown + ExprText);
+    if (TypeOf(Args[i]) != check.Type) throw Exception(check.Expected + ExprText);
   }
 }
 
+// The operators take their arguments right operand first (as the parser
+// pushes them); each checks the types in OperatorResultType's order.
 void TQvExprEvaluator::EvaluateOperator(int32_t Id, std::span<const TQvUDFArg> Args,
-                                        const std::u16string& E, TQvReportVariable& Result) {
-  if (IsUnaryOperator(Id)) {
-    if (Args.empty() || !IsValueArg(Args[0])) TypeUnknown(Id, E);
-    const TQvDataType type = TypeOf(Args[0]);
-    if (type == qvdtUnknown) TypeUnknown(Id, E);
-    if (type != (Id == fnSYS_NOT ? qvdtBoolean : qvdtNumber)) TypeMismatch(Id, E);
-    if (Id == fnSYS_NOT)
-      Result.SetAsBoolean(!ReadBoolean(Args[0]));
-    else
-      SetNumberResult(Result, Id == fnSYS_UMINUS ? -ReadFloat(Args[0]) : ReadFloat(Args[0]));
-    return;
-  }
-  if (Args.size() < 2 || !IsValueArg(Args[0]) || !IsValueArg(Args[1])) TypeUnknown(Id, E);
+                                        const std::u16string& ExprText, TQvReportVariable& Result) {
+  if (IsUnaryOperator(Id)) return EvaluateUnary(Id, Args, ExprText, Result);
+  if (Args.size() < 2 || !IsValueArg(Args[0]) || !IsValueArg(Args[1])) TypeUnknown(Id, ExprText);
   const TQvUDFArg &right = Args[0], &left = Args[1];
   const TQvDataType tl = TypeOf(left), tr = TypeOf(right);
   if (IsComparison(Id)) {
-    if (tl != tr) TypeMismatch(Id, E);
-    if (tl == qvdtUnknown) TypeUnknown(Id, E);
-    int order = 0;
-    switch (tl) {
-      case qvdtString:
-        order = Compare(ReadString(left), ReadString(right));
-        break;
-      case qvdtNumber:
-        order = Compare(ReadFloat(left), ReadFloat(right));
-        break;
-      case qvdtBoolean:
-        order = Compare(ReadBoolean(left), ReadBoolean(right));
-        break;
-      default:
-        order = Compare(ReadDateTime(left), ReadDateTime(right));
-        break;
-    }
-    Result.SetAsBoolean(ComparisonHolds(Id, order));
+    if (tl != tr) TypeMismatch(Id, ExprText);
+    if (tl == qvdtUnknown) TypeUnknown(Id, ExprText);
+    Result.SetAsBoolean(ComparisonHolds(Id, CompareValues(left, right, tl)));
     return;
   }
-  if (tl == qvdtUnknown || tr == qvdtUnknown) TypeUnknown(Id, E);
-  if (!AcceptedPair(Id, tl, tr)) TypeMismatch(Id, E);
+  if (tl == qvdtUnknown || tr == qvdtUnknown) TypeUnknown(Id, ExprText);
+  if (!AcceptedPair(Id, tl, tr)) TypeMismatch(Id, ExprText);
   switch (Id) {
     case fnSYS_AND:
       Result.SetAsBoolean(ReadBoolean(left) && ReadBoolean(right));
@@ -288,7 +268,8 @@ void TQvExprEvaluator::EvaluateOperator(int32_t Id, std::span<const TQvUDFArg> A
     case fnSYS_PERCENT: {
       const long double divisor = ReadFloat(right);  // read first: a zero stops here
       if (divisor == 0)
-        throw Exception(u"Division by zero. Operation " + OperatorName(Id) + u", expression " + E);
+        throw Exception(u"Division by zero. Operation " + OperatorName(Id) + u", expression " +
+                        ExprText);
       const long double dividend = ReadFloat(left);
       SetNumberResult(Result, Id == fnSYS_DIV
                                   ? dividend / divisor
@@ -299,27 +280,57 @@ void TQvExprEvaluator::EvaluateOperator(int32_t Id, std::span<const TQvUDFArg> A
       SetNumberResult(Result, ReadFloat(left) * ReadFloat(right));
       return;
     default:  // fnSYS_ADD, fnSYS_SUB
-      break;
+      return EvaluateAddOrSubtract(Id == fnSYS_ADD, left, tl, right, tr, Result);
   }
-  const bool add = Id == fnSYS_ADD;
-  if (tl == qvdtString) {
-    Result.SetAsString(ReadString(left) + ReadString(right));
-  } else if (tl == qvdtNumber && tr == qvdtNumber) {
-    const long double l = ReadFloat(left), r = ReadFloat(right);
-    SetNumberResult(Result, add ? l + r : l - r);
+}
+
+void TQvExprEvaluator::EvaluateUnary(int32_t Id, std::span<const TQvUDFArg> Args,
+                                     const std::u16string& ExprText, TQvReportVariable& Result) {
+  if (Args.empty() || !IsValueArg(Args[0])) TypeUnknown(Id, ExprText);
+  const TQvDataType type = TypeOf(Args[0]);
+  if (type == qvdtUnknown) TypeUnknown(Id, ExprText);
+  if (type != (Id == fnSYS_NOT ? qvdtBoolean : qvdtNumber)) TypeMismatch(Id, ExprText);
+  if (Id == fnSYS_NOT)
+    Result.SetAsBoolean(!ReadBoolean(Args[0]));
+  else
+    SetNumberResult(Result, Id == fnSYS_UMINUS ? -ReadFloat(Args[0]) : ReadFloat(Args[0]));
+}
+
+int TQvExprEvaluator::CompareValues(const TQvUDFArg& Left, const TQvUDFArg& Right,
+                                    TQvDataType Type) const {
+  switch (Type) {
+    case qvdtString:
+      return Compare(ReadString(Left), ReadString(Right));
+    case qvdtNumber:
+      return Compare(ReadFloat(Left), ReadFloat(Right));
+    case qvdtBoolean:
+      return Compare(ReadBoolean(Left), ReadBoolean(Right));
+    default:
+      return Compare(ReadDateTime(Left), ReadDateTime(Right));
+  }
+}
+
+void TQvExprEvaluator::EvaluateAddOrSubtract(bool Add, const TQvUDFArg& Left, TQvDataType LeftType,
+                                             const TQvUDFArg& Right, TQvDataType RightType,
+                                             TQvReportVariable& Result) {
+  if (LeftType == qvdtString) {
+    Result.SetAsString(ReadString(Left) + ReadString(Right));
+  } else if (LeftType == qvdtNumber && RightType == qvdtNumber) {
+    const long double l = ReadFloat(Left), r = ReadFloat(Right);
+    SetNumberResult(Result, Add ? l + r : l - r);
   } else {
     // A date-time result, also for date minus date: the difference is a
     // date-time counted from the origin.
     auto days = [&](const TQvUDFArg& arg, TQvDataType type) -> long double {
       return type == qvdtNumber ? ReadFloat(arg) : ReadDateTime(arg);
     };
-    const long double l = days(left, tl), r = days(right, tr);
-    SetDateTimeResult(Result, add ? l + r : l - r);
+    const long double l = days(Left, LeftType), r = days(Right, RightType);
+    SetDateTimeResult(Result, Add ? l + r : l - r);
   }
 }
 
 void TQvExprEvaluator::EvaluateAssignment(int32_t Id, std::span<const TQvUDFArg> Args,
-                                          const std::u16string& E) {
+                                          const std::u16string& ExprText) {
   const bool let = Id == fnSYS_LET;
   // SYS_LET(value, variable) from "variable := value"; SET(variable, value).
   const TQvUDFArg none;
@@ -328,30 +339,31 @@ void TQvExprEvaluator::EvaluateAssignment(int32_t Id, std::span<const TQvUDFArg>
   TQvReportVariable* var = AsVariableArg(target);
   if (var == nullptr)
     throw EIllegalFunctionUse(
-        let ? u"Illegal expression: " + E +
+        let ? u"Illegal expression: " + ExprText +
                   u" - variable expected as a left argument of operation \":=\""
-            : u"Illegal function use: " + E +
+            : u"Illegal function use: " + ExprText +
                   u" - variable expected as a first argument of function \"SET\"");
   if (var->Local() || IsBlank(var->Name()))
     throw EIllegalFunctionUse(
-        let ? u"Illegal expression: " + E +
+        let ? u"Illegal expression: " + ExprText +
                   u" - variable identifier expected as a left argument of operation \":=\""
-            : u"Illegal function use: " + E +
+            : u"Illegal function use: " + ExprText +
                   u" - variable identifier expected as a first argument of function \"SET\"");
   if (let) {
     if (!IsValueArg(value) || TypeOf(value) == qvdtUnknown)
-      throw Exception(u"Right argument type unknown. Operation \":=\", expression " + E);
+      throw Exception(u"Right argument type unknown. Operation \":=\", expression " + ExprText);
   } else {
     if (!IsValueArg(value))
-      throw Exception(u"Second operand type unknown. Function \"SET\", expression " + E);
+      throw Exception(u"Second operand type unknown. Function \"SET\", expression " + ExprText);
     if (TypeOf(value) == qvdtUnknown)
-      throw Exception(u"Operand type unknown. Function \"SET\", expression " + E);
+      throw Exception(u"Operand type unknown. Function \"SET\", expression " + ExprText);
   }
   CopyValue(value, *var);
 }
 
 void TQvExprEvaluator::EvaluateCondition(int32_t Id, std::span<const TQvUDFArg> Args,
-                                         const std::u16string& E, TQvReportVariable& Result) {
+                                         const std::u16string& ExprText,
+                                         TQvReportVariable& Result) {
   const TQvUDFArg none;
   const TQvUDFArg& a1 = Args.empty() ? none : Args[0];
   switch (Id) {
@@ -373,7 +385,7 @@ void TQvExprEvaluator::EvaluateCondition(int32_t Id, std::span<const TQvUDFArg> 
       if (!IsValueArg(chosen))
         throw Exception((test ? u"Second operand type unknown. Function \"IIF\", expression "
                               : u"Third operand type unknown. Function \"IIF\", expression ") +
-                        E);
+                        ExprText);
       CopyValue(chosen, Result);
       return;
     }
@@ -386,7 +398,7 @@ void TQvExprEvaluator::EvaluateCondition(int32_t Id, std::span<const TQvUDFArg> 
     Result.SetAsBoolean(var->AsBoolean());
   } else {
     // A picture, a stream or nothing has no truth value.
-    throw EIllegalFunctionUse(u"Illegal function use: " + E +
+    throw EIllegalFunctionUse(u"Illegal function use: " + ExprText +
                               u" - value expected as argument of function \"" +
                               BuiltInRow(Id)->name + u"\"");
   }

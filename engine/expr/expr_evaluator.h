@@ -37,10 +37,11 @@ bool IsOperatorCall(int32_t Id);
 // right one first): raises what evaluating it would raise for those types,
 // else gives the type of its result.
 TQvDataType OperatorResultType(int32_t Id, std::span<const TQvDataType> Types,
-                               const std::u16string& E);
+                               const std::u16string& ExprText);
 // A built-in function's checks of its first arguments' types, where the
 // evaluation makes them (every type in `Types` known): raises what it would.
-void CheckArgumentTypes(int32_t Id, std::span<const TQvDataType> Types, const std::u16string& E);
+void CheckArgumentTypes(int32_t Id, std::span<const TQvDataType> Types,
+                        const std::u16string& ExprText);
 
 class TQvExprEvaluator {
  public:
@@ -97,20 +98,33 @@ class TQvExprEvaluator {
 
  private:
   // Built-in groups, each in its own file.
-  void EvaluateOperator(int32_t Id, std::span<const TQvUDFArg> Args, const std::u16string& E,
+  void EvaluateOperator(int32_t Id, std::span<const TQvUDFArg> Args, const std::u16string& ExprText,
                         TQvReportVariable& Result);
-  void EvaluateAssignment(int32_t Id, std::span<const TQvUDFArg> Args, const std::u16string& E);
-  void EvaluateCondition(int32_t Id, std::span<const TQvUDFArg> Args, const std::u16string& E,
-                         TQvReportVariable& Result);
+  void EvaluateUnary(int32_t Id, std::span<const TQvUDFArg> Args, const std::u16string& ExprText,
+                     TQvReportVariable& Result);
+  // Below, equal or above zero as Left is below, equal to or above Right,
+  // both of type Type.
+  int CompareValues(const TQvUDFArg& Left, const TQvUDFArg& Right, TQvDataType Type) const;
+  // "+" and "-" on a pair AcceptedPair took: two texts joined ("+" only),
+  // two numbers, or date-times and numbers of days.
+  void EvaluateAddOrSubtract(bool Add, const TQvUDFArg& Left, TQvDataType LeftType,
+                             const TQvUDFArg& Right, TQvDataType RightType,
+                             TQvReportVariable& Result);
+  void EvaluateAssignment(int32_t Id, std::span<const TQvUDFArg> Args,
+                          const std::u16string& ExprText);
+  void EvaluateCondition(int32_t Id, std::span<const TQvUDFArg> Args,
+                         const std::u16string& ExprText, TQvReportVariable& Result);
   void EvaluateString(int32_t Id, std::span<const TQvUDFArg> Args, TQvReportVariable& Result);
   void EvaluateNumber(int32_t Id, std::span<const TQvUDFArg> Args, TQvReportVariable& Result);
-  void EvaluateDate(int32_t Id, std::span<const TQvUDFArg> Args, const std::u16string& E,
+  void EvaluateDate(int32_t Id, std::span<const TQvUDFArg> Args, const std::u16string& ExprText,
                     TQvReportVariable& Result);
-  void EvaluateDataSet(int32_t Id, std::span<const TQvUDFArg> Args, const std::u16string& E,
+  void EvaluateDataSet(int32_t Id, std::span<const TQvUDFArg> Args, const std::u16string& ExprText,
                        TQvReportVariable* Result);
-  void EvaluateAggregate(int32_t Id, std::span<const TQvUDFArg> Args, const std::u16string& E);
+  void EvaluateAggregate(int32_t Id, std::span<const TQvUDFArg> Args,
+                         const std::u16string& ExprText);
   void PrepareTotal(TQvUDFArgs& Args, const std::u16string& ExprText);
-  void CheckValueArgs(int32_t Id, std::span<const TQvUDFArg> Args, const std::u16string& E) const;
+  void CheckValueArgs(int32_t Id, std::span<const TQvUDFArg> Args,
+                      const std::u16string& ExprText) const;
 
   // Reading a value as a type: the value is copied as its own type into a
   // scratch local variable, which is then read with the reader for that

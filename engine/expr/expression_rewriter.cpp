@@ -24,7 +24,7 @@ bool OneOf(std::u16string_view token, std::initializer_list<std::u16string_view>
 }
 
 // Whether operator `current` may directly follow operator `previous`.
-bool Fits(std::u16string_view previous, std::u16string_view current) {
+bool MayFollow(std::u16string_view previous, std::u16string_view current) {
   if (OneOf(previous, {u"+", u"-", u"*", u"/", u"%"})) return OneOf(current, {u"(", u"u+", u"u-"});
   if (OneOf(previous, {u"&&", u"||"})) return OneOf(current, {u"!", u"("});
   if (OneOf(previous, {u"<", u">", u"=", u"<=", u">=", u"=>", u"<>", u"!=", u":="}))
@@ -100,7 +100,7 @@ class TQvTokenReader {
     const std::u16string notExpected =
         P + u" error after " + FSeen + u" \"" + FCurrent + u"\" not expected";
     if (FLastWasOperand && (FCurrent == u"!" || FCurrent == u"(")) Fail(notExpected);
-    if (FLastWasOperator && !Fits(FPrevious, FCurrent)) Fail(notExpected);
+    if (FLastWasOperator && !MayFollow(FPrevious, FCurrent)) Fail(notExpected);
     TQvOperand record;
     OperatorRecord(FCurrent, record);
     FTokens.Add(record);

@@ -243,17 +243,17 @@ void TQvValueWriter::WritePlain(std::u16string_view Text, std::u16string_view Tr
       return;
     }
   }
-  FBuf.assign(FLangPrefix);
-  AppendTxt2Rtf(FBuf, Text, FCodePage, FUnicodeByDefault, FAllUnicode);
-  if (!Trailing.empty()) FCodePage.EncodeAppend(Trailing, FBuf);
-  FOut->WriteBuffer(FBuf.data(), static_cast<int64_t>(FBuf.size()));
+  FValueBytes.assign(FLangPrefix);
+  AppendTxt2Rtf(FValueBytes, Text, FCodePage, FUnicodeByDefault, FAllUnicode);
+  if (!Trailing.empty()) FCodePage.EncodeAppend(Trailing, FValueBytes);
+  FOut->WriteBuffer(FValueBytes.data(), static_cast<int64_t>(FValueBytes.size()));
 }
 
 void TQvValueWriter::WriteTrailing(std::u16string_view Trailing) {
   if (Trailing.empty()) return;
-  FBuf.clear();
-  FCodePage.EncodeAppend(Trailing, FBuf);
-  FOut->WriteBuffer(FBuf.data(), static_cast<int64_t>(FBuf.size()));
+  FValueBytes.clear();
+  FCodePage.EncodeAppend(Trailing, FValueBytes);
+  FOut->WriteBuffer(FValueBytes.data(), static_cast<int64_t>(FValueBytes.size()));
 }
 
 // The fragment is RTF already: one byte per character in the output code
@@ -262,22 +262,22 @@ void TQvValueWriter::WriteTrailing(std::u16string_view Trailing) {
 // another script) is no RTF control text and becomes a \u escape rather
 // than a "?".
 void TQvValueWriter::MergeFragment(std::u16string_view Fragment, std::u16string_view Trailing) {
-  FBuf.clear();
+  FValueBytes.clear();
   for (char16_t ch : Fragment) {
     char bytes[2];
     const int32_t n = ch < 0x80 ? 0 : FCodePage.EncodeChar(ch, bytes);
     if (ch < 0x80) {
-      FBuf += static_cast<char>(ch);
+      FValueBytes += static_cast<char>(ch);
     } else if (n > 0) {
-      FBuf.append(bytes, static_cast<size_t>(n));
+      FValueBytes.append(bytes, static_cast<size_t>(n));
     } else {
       // RTF writes a code unit as a signed 16-bit number.
-      FBuf += "\\u";
-      FBuf += std::to_string(static_cast<int16_t>(ch));
-      FBuf += '?';
+      FValueBytes += "\\u";
+      FValueBytes += std::to_string(static_cast<int16_t>(ch));
+      FValueBytes += '?';
     }
   }
-  MergeRtfFragment(FReport, *FOut, FBuf, FReport.Options().Contains(qoKeepFrtfPar));
+  MergeRtfFragment(FReport, *FOut, FValueBytes, FReport.Options().Contains(qoKeepFrtfPar));
   WriteTrailing(Trailing);
 }
 

@@ -80,7 +80,7 @@ class TQvValueWriter {
   bool FAllUnicode;  // values land in fonts of other scripts
   TStream* FOut;
   std::string FLangPrefix;            // "\langL "
-  std::string FBuf;                   // the bytes of one value
+  std::string FValueBytes;            // the bytes of one value
   std::u16string FText;               // a formatted value
   std::u16string FFieldText;          // a field's text in the report's locale
   int32_t FLiteralPictureIndex = -1;  // pool entry FLiteralPicture comes from
