@@ -41,16 +41,16 @@ expr=(rtfengine_expr "${core[@]}")
 render=(rtfengine_render "${expr[@]}")
 template=(rtfengine_template "${render[@]}")
 
-compiles ok core_sees_core rtfreport/engine/core/command_stream.h "${core[@]}"
-compiles missing core_above rtfreport/engine/expr/expr_evaluator.h "${core[@]}"
-compiles ok expr_sees_core rtfreport/engine/expr/expr_evaluator.h "${expr[@]}"
-compiles missing expr_above rtfreport/engine/report/vudoro.h "${expr[@]}"
-compiles ok render_sees_expr rtfreport/engine/render/value_writer.h "${render[@]}"
-compiles missing render_above rtfreport/engine/template/template_reader.h "${render[@]}"
-compiles ok template_sees_render rtfreport/engine/template/execute_pass.h "${template[@]}"
-compiles missing template_above rtfreport/engine/report/qvbasereport.h "${template[@]}"
-compiles missing platform_above rtfreport/engine/core/conscom.h rtfplatform
+compiles ok core_sees_core engine/core/command_stream.h "${core[@]}"
+compiles missing core_above engine/expr/expr_evaluator.h "${core[@]}"
+compiles ok expr_sees_core engine/expr/expr_evaluator.h "${expr[@]}"
+compiles missing expr_above engine/report/vudoro.h "${expr[@]}"
+compiles ok render_sees_expr engine/render/value_writer.h "${render[@]}"
+compiles missing render_above engine/template/template_reader.h "${render[@]}"
+compiles ok template_sees_render engine/template/execute_pass.h "${template[@]}"
+compiles missing template_above engine/report/qvbasereport.h "${template[@]}"
+compiles missing platform_above engine/core/conscom.h rtfplatform
 # The data sources are a library the engine does not link, nor they it.
-compiles missing sources_engine rtfreport/engine/core/conscom.h rtfsources rtfplatform
+compiles missing sources_engine engine/core/conscom.h rtfsources rtfplatform
 
 [ "$failures" -eq 0 ] || exit 1
