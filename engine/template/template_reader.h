@@ -20,6 +20,7 @@
 #include <rtfreport/engine/template/int_stack.h>
 #include <rtfreport/engine/template/missing_name.h>
 #include <rtfreport/engine/template/table_rows.h>
+#include <rtfreport/platform/rtf_lexer.h>
 
 namespace rtfreport {
 
@@ -136,10 +137,9 @@ class TQvTemplateReader {
   TQuoteMark QuoteMarkAt(uint8_t Ch) const;
   TQuoteMark UnicodeQuoteMark() const;
 
-  // One cleaning's state, and its step at a backslash at `i` (returns the
-  // index after the control symbol or word).
+  // One cleaning's state, and its step at a control symbol, escape or word.
   struct TCleaning;
-  size_t CleanControl(TCleaning& c, size_t i);
+  void CleanControl(TCleaning& c, const TRtfTokenOf<char16_t>& Token);
 
   // The steps of NextKeyword, by the byte just read.
   void AtGroupStart();
