@@ -49,6 +49,8 @@ TEST(CleanKeyword, TextAndCodes) {
       {u"\\\\a\\{b\\}c\\~d", u"\\a{b}cd", u""},
       {u"Caf\\'e9\\'00", u"Caf\u00E9", u""},
       {u"\\'zz9", u"9", u""},
+      {u"A\\'{\\b B}", u"AB", u"{\\b }"},       // a broken escape takes no brace
+      {u"A\\bin3 {x}B", u"AB", u"\\bin3 {x}"},  // binary data goes to the codes unread
       // Quote words.
       {u"F(\\ldblquote a b\\rdblquote )", u"F(\u201Ca b\u201D)", u""},
       {u"F(\\lquote a b\\rquote )", u"F('a b')", u""},
@@ -110,6 +112,16 @@ TEST(CleanKeyword, NumbersBeyond32BitsFail) {
   std::u16string text, codes;
   EXPECT_THROW_MSG(r.CleanKeyword(u"\\u99999999999 x", text, codes), EConvertError,
                    "'99999999999' is not a valid integer value");
+}
+
+TEST(CleanKeyword, DoubleByteEscapesAreOneCharacterEvenAcrossALineBreak) {
+  CleanerProbe r;
+  r.Settings().SetCodePage(932);
+  std::u16string text, codes;
+  // The template reader keeps a line feed between the two escapes.
+  r.CleanKeyword(u"\\'83\\'5c\\'83\n\\'5c\\'41", text, codes);
+  EXPECT_EQ(text, u"\u30BD\u30BDA");
+  EXPECT_EQ(codes, u"");
 }
 
 TEST(CleanKeyword, HexadecimalEscapesUseTheReportCodePage) {
