@@ -149,8 +149,10 @@ bool TQvTemplateReader::IsWholeGroup(const TRtfToken& t) const {
 // A typed backslash ("\\" or "\'5c"), except "\\*".
 bool TQvTemplateReader::IsDelimiter(const TRtfToken& t) const {
   if (t.IsSymbol('\\')) {
-    const TRtfToken after = TokenFrom(static_cast<int32_t>(t.To) + 1);
-    return !(after.Kind == TRtfTokenKind::rtkText && FPFile[after.From] == '*');
+    // The byte after it, control bytes passed over.
+    auto at = static_cast<int32_t>(t.To) + 1;
+    while (at <= Flent && IsControlByte(static_cast<uint8_t>(ByteAt(at)))) ++at;
+    return at > Flent || ByteAt(at) != '*';
   }
   return t.Kind == TRtfTokenKind::rtkHexChar && t.HexValid && !t.HasTrail && t.Value == 0x5C;
 }
@@ -158,26 +160,28 @@ bool TQvTemplateReader::IsDelimiter(const TRtfToken& t) const {
 // A raw byte `Lead` just read, under a double-byte code page: the character
 // it makes with the raw byte after it, or 0.
 char16_t TQvTemplateReader::DoubleBytePair(uint8_t Lead) const {
-  if (!Lexer().TrailFollows(static_cast<size_t>(Fpnt - 2))) return 0;
+  if (Lead < 0x80 || !Lexer().TrailFollows(static_cast<size_t>(Fpnt - 2))) return 0;
   return FSettings.CodePage().ToUnicode(Lead, static_cast<uint8_t>(ByteAt(Fpnt)));
 }
 
-// The quotation mark that stands at the byte just read, `Ch` (`t` the token
-// there when it is a backslash): one byte of the code page, a hexadecimal
-// escape, a quote word, or a \uN escape with the fallback after it.
-// Mark.Ch is 0 when there is none.
-TQvTemplateReader::TQuoteMark TQvTemplateReader::QuoteMarkAt(uint8_t Ch, const TRtfToken& t) const {
-  if (Ch != '\\') {
-    if (Ch < 128 && Ch != '"' && Ch != '\'' && Ch != '`' && Ch != '~') return {};
-    const char16_t c = ByteChar(Ch);
-    return {FSettings.IsQuoteChar(c) ? c : u'\0', Fpnt, false};
-  }
-  const auto end = static_cast<int32_t>(t.To) + 1;
+// The quotation mark that stands at the byte just read, `Ch` (no
+// backslash): one byte of the code page. Mark.Ch is 0 when there is none.
+TQvTemplateReader::TQuoteMark TQvTemplateReader::QuoteMarkAt(uint8_t Ch) const {
+  if (Ch < 128 && Ch != '"' && Ch != '\'' && Ch != '`' && Ch != '~') return {};
+  const char16_t c = ByteChar(Ch);
+  return {FSettings.IsQuoteChar(c) ? c : u'\0', Fpnt, false};
+}
+
+// The quotation mark that the backslash just read begins (`t` its token):
+// a hexadecimal escape, a quote word, or a \uN escape with the fallback
+// after it.
+TQvTemplateReader::TQuoteMark TQvTemplateReader::QuoteMarkAt(const TRtfToken& t) const {
   if (t.Kind == TRtfTokenKind::rtkHexChar) {
     if (!t.HexValid) return {};
     const char16_t c = FSettings.CodePage().ToUnicode(t.Value);
-    return {FSettings.IsQuoteChar(c) ? c : u'\0', end, false};
+    return {FSettings.IsQuoteChar(c) ? c : u'\0', static_cast<int32_t>(t.To) + 1, false};
   }
+  if (t.Kind != TRtfTokenKind::rtkControlWord) return {};
   for (const TQuoteWord& w : kQuoteWords)
     if (w.WholeWord ? t.IsWordIgnoringCase(w.Word) : WordStartsWith(t, w.Word))
       return {w.Ch, Fpnt + Length(w.Word), true};
@@ -329,6 +333,7 @@ bool TQvTemplateReader::AtControl() {
     FInTable = false;
   } else if (IsDelimiter(t)) {
     FKwdPnt = Fpnt - 1;
+    FDelimiterEnd = static_cast<int32_t>(t.To) + 1;
     WriteTextUpTo(FKwdPnt);
     return true;
   } else {
@@ -399,18 +404,12 @@ int32_t TQvTemplateReader::RowEndFromHere() const {
   return FindRowEnd(FPFile, Fpnt, FUcStack.Count() - FRow.Depth, FSettings.CodePage());
 }
 
-// The rest of a delimiter whose backslash was just read: the second
-// backslash, or "'5c".
-void TQvTemplateReader::SkipDelimiterRest() {
-  Fpnt = static_cast<int32_t>(TokenAtBackslash().To) + 1;
-}
-
 // The second half of NextKeyword, right after the opening delimiter's first
 // byte: the raw text up to the closing delimiter. Quoted strings may hold
 // typed backslashes and breaks; outside them a break, a whole group, the
 // unit limit or the template's end abandons the keyword.
 std::u16string TQvTemplateReader::ReadKeywordText() {
-  SkipDelimiterRest();
+  Fpnt = FDelimiterEnd;
   const int32_t afterDelimiter = Fpnt;
   TRawKeyword raw;
   TKeywordStep step = TKeywordStep::ksGoOn;
@@ -419,7 +418,7 @@ std::u16string TQvTemplateReader::ReadKeywordText() {
     step = ReadKeywordByte(ReadTemplateByte(), raw);
   FQuoteOpen = 0;
   if (step == TKeywordStep::ksClosed) {
-    SkipDelimiterRest();
+    Fpnt = FDelimiterEnd;
     return std::move(raw.Text);
   }
   // Abandoned: the opening delimiter stays as text and the scan resumes
@@ -434,8 +433,24 @@ std::u16string TQvTemplateReader::ReadKeywordText() {
 }
 
 TQvTemplateReader::TKeywordStep TQvTemplateReader::ReadKeywordByte(uint8_t c, TRawKeyword& Raw) {
-  const bool bs = c == '\\';
-  const TRtfToken t = bs ? TokenAtBackslash() : TRtfToken{};
+  if (c == '\\') return ReadKeywordControl(Raw);
+  if (const char16_t pair = DoubleBytePair(c); pair != 0) {
+    ++Fpnt;
+    Raw.Text += pair;
+    Raw.Units += 2;
+    return TKeywordStep::ksGoOn;
+  }
+  if (TakeQuote(QuoteMarkAt(c), Raw)) return TKeywordStep::ksGoOn;
+  Raw.Text += ByteChar(c);
+  if (FQuoteOpen == 0 && c == '{' && IsWholeGroup(TokenFrom(Fpnt)))
+    return TKeywordStep::ksAbandoned;
+  ++Raw.Units;
+  return TKeywordStep::ksGoOn;
+}
+
+// A backslash of the keyword's text just read.
+TQvTemplateReader::TKeywordStep TQvTemplateReader::ReadKeywordControl(TRawKeyword& Raw) {
+  const TRtfToken t = TokenAtBackslash();
   // A double-byte character goes in as typed, escapes and all; the cleaning
   // reads it as one.
   if (t.Kind == TRtfTokenKind::rtkHexChar && t.HasTrail) {
@@ -444,33 +459,12 @@ TQvTemplateReader::TKeywordStep TQvTemplateReader::ReadKeywordByte(uint8_t c, TR
     TakeUpTo(static_cast<int32_t>(t.To) + 1, Raw);
     return TKeywordStep::ksGoOn;
   }
-  if (const char16_t pair = bs ? u'\0' : DoubleBytePair(c); pair != 0) {
-    ++Fpnt;
-    Raw.Text += pair;
-    Raw.Units += 2;
-    return TKeywordStep::ksGoOn;
-  }
-  const TQuoteMark mark = QuoteMarkAt(c, t);
-  if (mark.Ch != 0 && FQuoteOpen == 0) {
-    TakeQuoteMark(mark, Raw);
-    FQuoteOpen = mark.Ch;
-    FQuoteByWord = mark.Word;
-    return TKeywordStep::ksGoOn;
-  }
-  if (mark.Ch != 0 && FSettings.IsClosingQuote(FQuoteOpen, mark.Ch)) {
-    TakeQuoteMark(mark, Raw);
-    // A string opened by a quote word takes the space after its closing
-    // mark, as the word would have.
-    if (FQuoteByWord && Fpnt <= Flent && ByteAt(Fpnt) == ' ') {
-      ++Fpnt;
-      Raw.Text += u' ';
-      ++Raw.Units;
+  if (TakeQuote(QuoteMarkAt(t), Raw)) return TKeywordStep::ksGoOn;
+  if (IsDelimiter(t)) {
+    if (FQuoteOpen == 0) {
+      FDelimiterEnd = static_cast<int32_t>(t.To) + 1;
+      return TKeywordStep::ksClosed;
     }
-    FQuoteOpen = 0;
-    return TKeywordStep::ksGoOn;
-  }
-  if (bs && IsDelimiter(t)) {
-    if (FQuoteOpen == 0) return TKeywordStep::ksClosed;
     // A typed backslash inside a string is part of the string.
     Raw.Text += u'\\';
     ++Raw.Units;
@@ -484,11 +478,33 @@ TQvTemplateReader::TKeywordStep TQvTemplateReader::ReadKeywordByte(uint8_t c, TR
     TakeUpTo(static_cast<int32_t>(t.To) + 1, Raw);
     return TKeywordStep::ksGoOn;
   }
-  Raw.Text += ByteChar(c);
-  if (FQuoteOpen == 0 && ((bs && IsBreak(t)) || (c == '{' && IsWholeGroup(TokenFrom(Fpnt)))))
-    return TKeywordStep::ksAbandoned;
+  Raw.Text += u'\\';
+  if (FQuoteOpen == 0 && IsBreak(t)) return TKeywordStep::ksAbandoned;
   ++Raw.Units;
   return TKeywordStep::ksGoOn;
+}
+
+// A quotation mark that opens a string, or closes the open one: taken,
+// true. False for none, or one that does neither.
+bool TQvTemplateReader::TakeQuote(const TQuoteMark& Mark, TRawKeyword& Raw) {
+  if (Mark.Ch == 0) return false;
+  if (FQuoteOpen == 0) {
+    TakeQuoteMark(Mark, Raw);
+    FQuoteOpen = Mark.Ch;
+    FQuoteByWord = Mark.Word;
+    return true;
+  }
+  if (!FSettings.IsClosingQuote(FQuoteOpen, Mark.Ch)) return false;
+  TakeQuoteMark(Mark, Raw);
+  // A string opened by a quote word takes the space after its closing
+  // mark, as the word would have.
+  if (FQuoteByWord && Fpnt <= Flent && ByteAt(Fpnt) == ' ') {
+    ++Fpnt;
+    Raw.Text += u' ';
+    ++Raw.Units;
+  }
+  FQuoteOpen = 0;
+  return true;
 }
 
 // The bytes up to `End` (1-based, exclusive) as ReadTemplateByte reads

@@ -130,7 +130,8 @@ class TQvTemplateReader {
   bool IsWholeGroup(const TRtfToken& t) const;
   bool IsDelimiter(const TRtfToken& t) const;
   char16_t DoubleBytePair(uint8_t Lead) const;
-  TQuoteMark QuoteMarkAt(uint8_t Ch, const TRtfToken& t) const;
+  TQuoteMark QuoteMarkAt(uint8_t Ch) const;
+  TQuoteMark QuoteMarkAt(const TRtfToken& t) const;
   TQuoteMark UnicodeQuoteMark(const TRtfToken& t) const;
 
   // One cleaning's state, and its step at a control symbol, escape or word.
@@ -159,9 +160,10 @@ class TQvTemplateReader {
   };
   enum class TKeywordStep { ksGoOn, ksClosed, ksAbandoned };
   TKeywordStep ReadKeywordByte(uint8_t c, TRawKeyword& Raw);
+  TKeywordStep ReadKeywordControl(TRawKeyword& Raw);
+  bool TakeQuote(const TQuoteMark& Mark, TRawKeyword& Raw);
   void TakeQuoteMark(const TQuoteMark& Mark, TRawKeyword& Raw);
   void TakeUpTo(int32_t End, TRawKeyword& Raw);
-  void SkipDelimiterRest();
   // Whether the text between the last boundary and the keyword is empty;
   // the paragraph mark after the keyword and what stood between them.
   bool AloneSinceBoundary();
@@ -205,6 +207,7 @@ class TQvTemplateReader {
   TQvRowStart FRow;
   int32_t FParagraphResetPnt = -1;   // the last "\pard" outside a row ...
   int32_t FParagraphResetDepth = 0;  // ... and its group depth
+  int32_t FDelimiterEnd = 0;         // after the last delimiter found (its "\\" or "\'5c")
   int32_t FStopPnt = INT32_MAX;
   bool FStopped = false;
   char16_t FQuoteOpen = 0;        // the mark of the string open in the keyword being read
