@@ -114,22 +114,25 @@ TEST(CleanKeyword, NumbersBeyond32BitsFail) {
                    "'99999999999' is not a valid integer value");
 }
 
-TEST(CleanKeyword, DoubleByteEscapesAreOneCharacterEvenAcrossALineBreak) {
-  CleanerProbe r;
-  r.Settings().SetCodePage(932);
-  std::u16string text, codes;
-  // The template reader keeps a line feed between the two escapes.
-  r.CleanKeyword(u"\\'83\\'5c\\'83\n\\'5c\\'41", text, codes);
-  EXPECT_EQ(text, u"\u30BD\u30BDA");
-  EXPECT_EQ(codes, u"");
-}
-
 TEST(CleanKeyword, HexadecimalEscapesUseTheReportCodePage) {
-  CleanerProbe r;
-  r.Settings().SetCodePage(1251);
-  std::u16string text, codes;
-  r.CleanKeyword(u"\\'c8\\'ec\\'ff", text, codes);
-  EXPECT_EQ(text, u"\u0418\u043C\u044F");
+  const struct {
+    int32_t page;
+    const char16_t* raw;
+    const char16_t* text;
+  } cases[] = {
+      {1251, u"\\'c8\\'ec\\'ff", u"\u0418\u043C\u044F"},
+      // A lead byte's escape and its trail byte's are one character, even
+      // across the line feed the template reader keeps between them.
+      {932, u"\\'83\\'5c\\'83\n\\'5c\\'41", u"\u30BD\u30BDA"},
+  };
+  for (const auto& c : cases) {
+    CleanerProbe r;
+    r.Settings().SetCodePage(c.page);
+    std::u16string text, codes;
+    r.CleanKeyword(c.raw, text, codes);
+    EXPECT_EQ(text, c.text) << c.page;
+    EXPECT_EQ(codes, u"") << c.page;
+  }
 }
 
 // --- Quote tests ---------------------------------------------------------------------
