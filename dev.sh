@@ -126,13 +126,13 @@ quickstart() {
 # The fuzz targets (fuzz/README.md), each with its dictionary and the
 # longest input the fuzzer makes for it.
 FUZZ_TARGETS=(run_template keyword expression format_function frtf_merge picture csv json
-  command_stream)
+  command_stream rtf_lexer)
 declare -A FUZZ_DICT=([run_template]=rtf [keyword]=rtf [expression]=expression
   [format_function]=expression [frtf_merge]=rtf [picture]=picture [csv]=csv [json]=json
-  [command_stream]=command_stream)
+  [command_stream]=command_stream [rtf_lexer]=rtf)
 declare -A FUZZ_MAX_LEN=([run_template]=65536 [keyword]=4096 [expression]=2048
   [format_function]=2048 [frtf_merge]=65536 [picture]=65536 [csv]=16384 [json]=16384
-  [command_stream]=4096)
+  [command_stream]=4096 [rtf_lexer]=16384)
 
 # seed TARGET PREFIX FILE...: copies each file into the target's seed folder
 # with the target's first byte (its options) in front.
@@ -160,6 +160,7 @@ make_seeds() {
   # qoDotAsColon) in front of a template, none in front of a fragment.
   seed run_template '\x0a' "${golden[@]}" "${shared[@]}"
   seed frtf_merge '\x00' "${golden[@]}" "${shared[@]}"
+  seed rtf_lexer '\x02' "${golden[@]}" "${shared[@]}"
   # Keywords as they stand in the golden templates, with their delimiters
   # (typed backslashes, "\\" in RTF) for the cleaner, without them after.
   local keywords=build-fuzz/seeds/keywords.txt

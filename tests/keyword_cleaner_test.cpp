@@ -49,6 +49,8 @@ TEST(CleanKeyword, TextAndCodes) {
       {u"\\\\a\\{b\\}c\\~d", u"\\a{b}cd", u""},
       {u"Caf\\'e9\\'00", u"Caf\u00E9", u""},
       {u"\\'zz9", u"9", u""},
+      {u"A\\'{\\b B}", u"AB", u"{\\b }"},       // a broken escape takes no brace
+      {u"A\\bin3 {x}B", u"AB", u"\\bin3 {x}"},  // binary data goes to the codes unread
       // Quote words.
       {u"F(\\ldblquote a b\\rdblquote )", u"F(\u201Ca b\u201D)", u""},
       {u"F(\\lquote a b\\rquote )", u"F('a b')", u""},
@@ -113,11 +115,24 @@ TEST(CleanKeyword, NumbersBeyond32BitsFail) {
 }
 
 TEST(CleanKeyword, HexadecimalEscapesUseTheReportCodePage) {
-  CleanerProbe r;
-  r.Settings().SetCodePage(1251);
-  std::u16string text, codes;
-  r.CleanKeyword(u"\\'c8\\'ec\\'ff", text, codes);
-  EXPECT_EQ(text, u"\u0418\u043C\u044F");
+  const struct {
+    int32_t page;
+    const char16_t* raw;
+    const char16_t* text;
+  } cases[] = {
+      {1251, u"\\'c8\\'ec\\'ff", u"\u0418\u043C\u044F"},
+      // A lead byte's escape and its trail byte's are one character, even
+      // across the line feed the template reader keeps between them.
+      {932, u"\\'83\\'5c\\'83\n\\'5c\\'41", u"\u30BD\u30BDA"},
+  };
+  for (const auto& c : cases) {
+    CleanerProbe r;
+    r.Settings().SetCodePage(c.page);
+    std::u16string text, codes;
+    r.CleanKeyword(c.raw, text, codes);
+    EXPECT_EQ(text, c.text) << c.page;
+    EXPECT_EQ(codes, u"") << c.page;
+  }
 }
 
 // --- Quote tests ---------------------------------------------------------------------

@@ -89,6 +89,15 @@ TEST(Keywords, DelimitersQuotesAndAbandonment) {
   }
 }
 
+TEST(Keywords, DoubleByteTrailsInsideAWholeGroupAreNoBraces) {
+  // 0x96 0x7B is one character of 932 whose trail byte reads as "{".
+  const std::string tpl = "{\\rtf1\\ansicpg932 {\\field{\\*\\fldinst X\x96\x7B}}\\\\K\\\\}";
+  ReaderProbe r;
+  r.Settings().SetCodePage(932);
+  r.Load(tpl);
+  EXPECT_EQ(r.ReadAll(), std::vector<std::string>{"K"});
+}
+
 TEST(Keywords, PositionsAfterAKeyword) {
   const std::string tpl = R"({\rtf1 x\'5cName\\y})";
   ReaderProbe r;
@@ -363,6 +372,13 @@ TEST(TemplatePosition, LongParagraphsAreCutAndEscapesDecoded) {
   EXPECT_EQ(DescribeTemplatePosition(tpl, PosOf(tpl, "\\\\K"), CodePage1252()),
             u"paragraph 1: \u2026" + std::u16string(25, u'a') + u" \u00E9\u20ACx \\K\\ " +
                 std::u16string(46, u'b') + u"\u2026");
+}
+
+TEST(TemplatePosition, DoubleByteCharactersAreShownWhole) {
+  // 0x83 0x5C is one character of 932 whose trail byte is a backslash.
+  const std::string tpl = "{\\rtf1 A\x83\x5c\\par B \\\\K\\\\ \\'83\\'5c}";
+  EXPECT_EQ(DescribeTemplatePosition(tpl, PosOf(tpl, "\\\\K"), TCodePage(932)),
+            u"paragraph 2: B \\K\\ \u30BD");
 }
 
 TEST(TemplatePosition, ARunRecordsWhereItsFailingKeywordStandsAndTheNextRunResetsIt) {

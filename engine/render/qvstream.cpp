@@ -7,6 +7,7 @@
 #include <rtfreport/engine/render/merge_text.h>
 #include <rtfreport/engine/render/qvstream.h>
 #include <rtfreport/platform/codepage.h>
+#include <rtfreport/platform/rtf_lexer.h>
 #include <rtfreport/platform/stream.h>
 
 namespace rtfreport {
@@ -16,19 +17,7 @@ namespace {
 // Bytes the merge collects before handing them to the output stream.
 constexpr size_t kOutChunk = 64 * 1024;
 
-bool IsLetter(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
 constexpr std::string_view kParWord = "\\par";
-
-bool IsHexByte(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
-bool EndsText(char c) {
-  return c == '{' || c == '}' || c == '\\' || c == 0;
-}
 
 }  // namespace
 
@@ -42,100 +31,86 @@ TQvStream::TQvStream(TQvRunContext& Owner, std::string_view Source)
 
 TQvStream::~TQvStream() = default;
 
-// token -> "{" | "}" | "\*" | "\" letters ["-"] digits [" "] | "\'" hex hex
-//        | "\" one of "-\_{}~" | text
+// A token of the fragment, as the merge takes it: text runs, words with
+// their parts, hexadecimal escapes one byte at a time (the converter takes
+// bytes), \bin's data gone with its word; a 0 byte, a lone "\" at the end
+// or a control symbol the merge does not know ends the reading.
 TQVkwType TQvStream::ReadToken() {
   FLastRead = FLastKey = FLastParam = FLastDelimeter = {};
-  const size_t size = FStream.size();
-  if (FPos >= size) return kwNone;
-  const char* s = FStream.data();
-  const size_t at = FPos;
-  TQVkwType kind;
-  size_t end = at + 1;
-  switch (s[at]) {
-    case 0:
+  const TRtfLexer lex(FStream, FDoubleByte ? &FOwner.CodePage() : nullptr);
+  const TRtfToken t = lex.Read(FPos);
+  size_t end = t.To;   // of the bytes read
+  size_t next = t.To;  // where the next token starts
+  TQVkwType kind = kwNone;
+  switch (t.Kind) {
+    case TRtfTokenKind::rtkEnd:
+    case TRtfTokenKind::rtkNull:
       return kwNone;
-    case '{':
+    case TRtfTokenKind::rtkGroupOpen:
       kind = kwOpen;
       break;
-    case '}':
+    case TRtfTokenKind::rtkGroupClose:
       kind = kwClose;
       break;
-    case '\\': {
-      if (at + 1 >= size) return kwNone;
-      const char c = s[at + 1];
-      if (IsLetter(c)) {
-        kind = kwKeyWord;
-        end = at + 2;
-        while (end < size && IsLetter(s[end])) ++end;
-        FLastKey = FStream.substr(at, end - at);
-        const size_t param = end;
-        if (end + 1 < size && s[end] == '-' && IsDigitByte(s[end + 1])) ++end;
-        end = DigitsEnd(FStream, end);
-        FLastParam = FStream.substr(param, end - param);
-        if (end < size && s[end] == ' ') {
-          FLastDelimeter = FStream.substr(end, 1);
-          ++end;
-        }
-      } else if (c == '\'') {
-        // Copied as it stands, so both bytes must be hexadecimal digits: a
-        // brace or backslash inside would reach the report as markup. A
-        // broken escape ("\'3?") is a character readers show as nothing:
-        // it goes with the ASCII bytes it took, bar a brace, backslash or
-        // 0, which are read on as what they are (and a byte above 127,
-        // which may lead a double-byte character).
-        if (at + 3 < size && IsHexByte(s[at + 2]) && IsHexByte(s[at + 3])) {
-          kind = kwHexChar;
-          end = at + 4;
-        } else {
-          end = at + 2;
-          for (int taken = 0;
-               taken < 2 && end < size && !EndsText(s[end]) && static_cast<uint8_t>(s[end]) < 0x80;
-               ++taken)
-            ++end;
-          FPos = end;
-          return kwChar;  // with nothing read
-        }
-      } else if (c == '*') {
-        kind = kwKeyDest;
-        end = at + 2;
-      } else if (c == '\n' || c == '\r') {
-        // A backslash that ends a line is a paragraph mark (the Cocoa text
-        // system writes every paragraph so): read as "\par " rather than
-        // losing the rest of the fragment.
-        kind = kwKeyWord;
-        end = at + 2;
-        if (c == '\r' && end < size && s[end] == '\n') ++end;
-        FLastKey = kParWord;
-        FLastDelimeter = " ";
-        FLastRead = FStream.substr(at, end - at);
-        FPos = end;
-        return kind;
-      } else if (c == '-' || c == '\\' || c == '_' || c == '{' || c == '}' || c == '~') {
-        kind = kwKeyChar;
-        end = at + 2;
-      } else {
-        return kwNone;
-      }
-      break;
-    }
-    default:
+    case TRtfTokenKind::rtkText:
       // A run of text is written as it is, however it is cut into tokens.
       kind = kwChar;
-      end = at;
-      while (end < size && !EndsText(s[end])) {
-        const auto b = static_cast<uint8_t>(s[end]);
-        if (FDoubleByte && end + 1 < size && FOwner.CodePage().IsLeadByte(b) &&
-            FOwner.CodePage().ToUnicode(b, static_cast<uint8_t>(s[end + 1])) !=
-                FOwner.CodePage().ToUnicode(b)) {
-          end += 2;  // the trail belongs to the lead, even a "\", "{" or "}"
-        } else {
-          ++end;
-        }
-      }
       break;
+    case TRtfTokenKind::rtkControlWord:
+      kind = kwKeyWord;
+      FLastKey = FStream.substr(t.From, 1 + t.Word.size());
+      FLastParam = t.ParamText;
+      if (t.SpaceDelimited) FLastDelimeter = " ";
+      // The data is no RTF: it goes with the word, unread.
+      end = t.DataFrom;
+      break;
+    case TRtfTokenKind::rtkHexChar:
+      // Copied as it stands: a broken escape ("\'3?") is a character
+      // readers show as nothing, and goes with what the lexer gave it.
+      if (!t.HexValid) {
+        FPos = t.To;
+        return kwChar;  // with nothing read
+      }
+      kind = kwHexChar;
+      end = next = t.From + 4;
+      break;
+    case TRtfTokenKind::rtkControlSymbol:
+      return ReadControlSymbol(t);
   }
-  FLastRead = FStream.substr(at, end - at);
+  FLastRead = FStream.substr(t.From, end - t.From);
+  FPos = next;
+  return kind;
+}
+
+TQVkwType TQvStream::ReadControlSymbol(const TRtfToken& Token) {
+  size_t end = Token.To;
+  TQVkwType kind = kwKeyChar;
+  switch (Token.Symbol) {
+    case '*':
+      kind = kwKeyDest;
+      break;
+    case '\n':
+    case '\r':
+      // A backslash that ends a line is a paragraph mark (the Cocoa text
+      // system writes every paragraph so): read as "\par " rather than
+      // losing the rest of the fragment.
+      if (Token.Symbol == '\r' && end < FStream.size() && FStream[end] == '\n') ++end;
+      FLastKey = kParWord;
+      FLastDelimeter = " ";
+      FLastRead = FStream.substr(Token.From, end - Token.From);
+      FPos = end;
+      return kwKeyWord;
+    case '-':
+    case '\\':
+    case '_':
+    case '{':
+    case '}':
+    case '~':
+      break;
+    default:
+      return kwNone;  // a symbol the merge does not know, or a "\" at the end
+  }
+  FLastRead = FStream.substr(Token.From, end - Token.From);
   FPos = end;
   return kind;
 }

@@ -50,6 +50,7 @@
 #include <rtfreport/engine/render/font_strings.h>
 #include <rtfreport/engine/render/keyword_actions.h>
 #include <rtfreport/engine/render/style_strings.h>
+#include <rtfreport/platform/rtf_lexer.h>
 
 namespace rtfreport {
 
@@ -92,6 +93,7 @@ class TQvStream {
 
  private:
   TQVkwType ReadToken();
+  TQVkwType ReadControlSymbol(const TRtfToken& Token);
   // Writes the held-back opening, then `s`.
   void Emit(std::string_view s);
   void FlushPreWrite();

@@ -145,10 +145,10 @@ void TQvStream::SaveRun(uint16_t Proc) {
     FLastParDelimeter = FLastDelimeter;
     FOutBuf.append("\\par");
     Write(FLastDelimeter);
-  } else if (Proc == kpBin) {
-    // The data is no RTF: it goes with the word, unread.
-    const int64_t count = FLastParam.empty() ? 0 : std::max<int64_t>(0, ByteStrToIntParam());
-    FPos += static_cast<size_t>(std::min<int64_t>(count, FStream.size() - FPos));
+  } else if (Proc == kpBin && !FLastParam.empty()) {
+    // The data went with the word, unread; a count beyond 32 bits is
+    // refused as any other word's number is.
+    ByteStrToIntParam();
   }
 }
 

@@ -6,6 +6,7 @@
 #include <rtfreport/engine/render/merge_text.h>
 #include <rtfreport/engine/render/qvstream.h>
 #include <rtfreport/platform/codepage.h>
+#include <rtfreport/platform/rtf_lexer.h>
 
 namespace rtfreport {
 
@@ -41,21 +42,11 @@ void ForEachEntry(std::string_view Group, std::string_view Word, bool Loose, Fn&
   while (i + 1 < Group.size()) {
     const char c = Group[i];
     if (c == '{') {
-      size_t end = i;
-      int depth = 0;
-      for (; end < Group.size(); ++end) {
-        if (Group[end] == '\\' && end + 1 < Group.size()) {
-          ++end;
-        } else if (Group[end] == '{') {
-          ++depth;
-        } else if (Group[end] == '}' && --depth == 0) {
-          break;
-        }
-      }
-      if (end >= Group.size()) return;
+      const size_t end = RtfGroupEnd(TRtfLexer(Group), i);
+      if (end == std::string_view::npos) return;
       flushLoose();
-      Add(std::string(Group.substr(i, end + 1 - i)));
-      i = end + 1;
+      Add(std::string(Group.substr(i, end - i)));
+      i = end;
       continue;
     }
     if (Loose) loose += c;
@@ -67,33 +58,7 @@ void ForEachEntry(std::string_view Group, std::string_view Word, bool Loose, Fn&
 }  // namespace
 
 size_t TQvStream::GroupEnd(size_t From) const {
-  const std::string_view s = FStream;
-  const TCodePage& page = FOwner.CodePage();
-  int32_t depth = 0;
-  for (size_t i = From; i < s.size(); ++i) {
-    const char c = s[i];
-    if (c == '{') {
-      ++depth;
-    } else if (c == '}') {
-      if (--depth == 0) return i + 1;
-    } else if (c == '\\') {
-      if (s.compare(i + 1, 3, "bin") == 0 && i + 4 < s.size() && IsDigitByte(s[i + 4])) {
-        const size_t end = DigitsEnd(s, i + 4);
-        int64_t count = 0;
-        for (size_t k = i + 4; k < end && count < INT32_MAX; ++k) count = count * 10 + (s[k] - '0');
-        size_t data = end < s.size() && s[end] == ' ' ? end + 1 : end;
-        i = data + static_cast<size_t>(std::min<int64_t>(count, s.size() - data)) - 1;
-      } else {
-        ++i;  // an escaped byte is never a brace
-      }
-    } else if (FDoubleByte && i + 1 < s.size()) {
-      const auto b = static_cast<uint8_t>(c);
-      if (page.IsLeadByte(b) &&
-          page.ToUnicode(b, static_cast<uint8_t>(s[i + 1])) != page.ToUnicode(b))
-        ++i;
-    }
-  }
-  return std::string_view::npos;
+  return RtfGroupEnd(TRtfLexer(FStream, FDoubleByte ? &FOwner.CodePage() : nullptr), From);
 }
 
 bool TQvStream::ReadGroup(size_t From, std::string_view& Group) {

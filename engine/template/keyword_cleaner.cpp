@@ -13,18 +13,12 @@
 
 #include <rtfreport/engine/template/template_reader.h>
 #include <rtfreport/platform/ascii_case.h>
+#include <rtfreport/platform/rtf_lexer.h>
 #include <rtfreport/platform/ustring.h>
 
 namespace rtfreport {
 
 namespace {
-
-int HexValue(char16_t c) {
-  if (c >= u'0' && c <= u'9') return c - u'0';
-  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
-  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
-  return -1;
-}
 
 bool SameLetters(std::u16string_view a, std::u16string_view lower) {
   if (a.size() != lower.size()) return false;
@@ -37,41 +31,6 @@ bool SameLetters(std::u16string_view a, std::u16string_view lower) {
 // printable range ("\", "{", "}" and "^") is markup or dropped.
 bool IsKeywordChar(char16_t c) {
   return c >= 32 && c != u'\\' && c != u'{' && c != u'}' && c != u'^';
-}
-
-// One control word: "\" letters [-]digits [space].
-struct TControlWord {
-  size_t End;  // index after the word (and its space)
-  std::u16string_view Letters;
-  std::u16string_view Digits;  // with the sign
-};
-
-TControlWord ReadControlWord(std::u16string_view s, size_t at) {
-  size_t j = at + 1;
-  while (j < s.size() && IsAsciiLetter(s[j])) ++j;
-  const size_t digits = j;
-  if (j + 1 < s.size() && s[j] == u'-' && IsAsciiDigit(s[j + 1])) ++j;
-  while (j < s.size() && IsAsciiDigit(s[j])) ++j;
-  TControlWord w{j, s.substr(at + 1, digits - at - 1), s.substr(digits, j - digits)};
-  if (w.End < s.size() && s[w.End] == u' ') ++w.End;
-  return w;
-}
-
-// Index after the group that starts at `at` (a "{"), or the text's end.
-size_t GroupEnd(std::u16string_view s, size_t at, bool& closed) {
-  int depth = 0;
-  for (size_t j = at; j < s.size(); ++j) {
-    if (s[j] == u'\\') {
-      ++j;
-    } else if (s[j] == u'{') {
-      ++depth;
-    } else if (s[j] == u'}' && --depth == 0) {
-      closed = true;
-      return j + 1;
-    }
-  }
-  closed = false;
-  return s.size();
 }
 
 // Control symbols that stand for a character of the keyword.
@@ -102,18 +61,24 @@ constexpr TWordRow kActionWords[] = {
     {u"uc", true, TWordAction::waSkipCount, 0},
 };
 
-const TWordRow* FindActionWord(const TControlWord& w) {
+using TKeywordLexer = TRtfLexerOf<char16_t>;
+using TKeywordToken = TRtfTokenOf<char16_t>;
+
+const TWordRow* FindActionWord(const TKeywordToken& w) {
   for (const TWordRow& row : kActionWords)
-    if (row.Number == !w.Digits.empty() && SameLetters(w.Letters, row.Letters)) return &row;
+    if (row.Number == w.HasParam && SameLetters(w.Word, row.Letters)) return &row;
   return nullptr;
 }
 
-// Legacy paragraph numbering, "{\*\pn ...}", inside a keyword.
-bool OpensNumberingGroup(std::u16string_view s, size_t i) {
-  auto at = [&](size_t k) -> char16_t { return k < s.size() ? s[k] : u' '; };
-  return at(i + 1) == u'\\' && at(i + 2) == u'*' && at(i + 3) == u'\\' &&
-         SameLetters(s.substr(std::min(i + 4, s.size()), 2), u"pn") &&
-         (at(i + 6) == u' ' || IsAsciiLetter(at(i + 6)));
+// Legacy paragraph numbering, "{\*\pn ...}", inside a keyword (the "{" at
+// `At`): "\pn" itself before a space, or a longer word that begins so.
+bool OpensNumberingGroup(const TKeywordLexer& Lex, size_t At) {
+  const TKeywordToken star = Lex.Read(At + 1);
+  if (!star.IsSymbol('*')) return false;
+  const TKeywordToken w = Lex.Read(star.To);
+  if (w.Kind != TRtfTokenKind::rtkControlWord || !SameLetters(w.Word.substr(0, 2), u"pn"))
+    return false;
+  return w.Word.size() > 2 || (!w.HasParam && (w.SpaceDelimited || w.To == Lex.Text().size()));
 }
 
 }  // namespace
@@ -121,7 +86,7 @@ bool OpensNumberingGroup(std::u16string_view s, size_t i) {
 // The state of one cleaning: the text and codes being built and the
 // fallback units of the last Unicode character still to pass over.
 struct TQvTemplateReader::TCleaning {
-  std::u16string_view Raw;
+  TKeywordLexer Lex;
   std::u16string Plain;
   std::u16string& Codes;
   int32_t Skip = 0;
@@ -132,99 +97,85 @@ struct TQvTemplateReader::TCleaning {
     else
       Plain += c;
   }
-  char16_t At(size_t k) const { return k < Raw.size() ? Raw[k] : u' '; }
 };
 
 void TQvTemplateReader::CleanKeyword(std::u16string_view RawText, std::u16string& KeywordText,
                                      std::u16string& KeywordCodes) {
   KeywordCodes.clear();
-  TCleaning c{RawText, {}, KeywordCodes};
-  const std::u16string_view s = RawText;
+  TCleaning c{TKeywordLexer(RawText, &FSettings.CodePage()), {}, KeywordCodes};
   size_t i = 0;
-  while (i < s.size()) {
-    const char16_t ch = s[i];
-    if (ch == u'{') {
-      FUcStack.Push(FUnicodeSkipCount);
-      if (OpensNumberingGroup(s, i)) {
-        // The whole group goes to the codes.
-        bool closed = false;
-        const size_t end = GroupEnd(s, i, closed);
-        KeywordCodes.append(s.substr(i, end - i));
-        if (closed) FUnicodeSkipCount = FUcStack.Pop();
-        i = end;
-      } else {
-        KeywordCodes += ch;
-        ++i;
-      }
-    } else if (ch == u'}') {
-      KeywordCodes += ch;
-      FUnicodeSkipCount = FUcStack.Pop();
-      ++i;
-    } else if (ch != u'\\') {
-      if (IsKeywordChar(ch))
-        c.Emit(ch);
-      else
-        KeywordCodes += ch;
-      ++i;
-    } else {
-      i = CleanControl(c, i);
+  while (i < RawText.size()) {
+    const TKeywordToken t = c.Lex.Read(i);
+    switch (t.Kind) {
+      case TRtfTokenKind::rtkGroupOpen:
+        FUcStack.Push(FUnicodeSkipCount);
+        if (OpensNumberingGroup(c.Lex, i)) {
+          // The whole group goes to the codes.
+          const size_t end = RtfGroupEnd(c.Lex, i);
+          const bool closed = end != std::u16string_view::npos;
+          KeywordCodes.append(RawText.substr(i, closed ? end - i : std::u16string_view::npos));
+          if (closed) FUnicodeSkipCount = FUcStack.Pop();
+          i = closed ? end : RawText.size();
+          continue;
+        }
+        KeywordCodes += u'{';
+        break;
+      case TRtfTokenKind::rtkGroupClose:
+        KeywordCodes += u'}';
+        FUnicodeSkipCount = FUcStack.Pop();
+        break;
+      case TRtfTokenKind::rtkText:
+      case TRtfTokenKind::rtkNull:
+        for (const char16_t ch : c.Lex.Bytes(t)) {
+          if (IsKeywordChar(ch))
+            c.Emit(ch);
+          else
+            KeywordCodes += ch;
+        }
+        break;
+      default:
+        CleanControl(c, t);
+        break;
     }
+    i = t.To;
   }
   KeywordText = DropKeywordSpaces(FSettings, c.Plain);
 }
 
-// A backslash at `i`: a control symbol or word. Returns the index after it.
-size_t TQvTemplateReader::CleanControl(TCleaning& c, size_t i) {
-  const std::u16string_view s = c.Raw;
-  const char16_t next = c.At(i + 1);
-  for (const TSymbolRow& row : kTextSymbols) {
-    if (next != row.Symbol) continue;
-    c.Emit(row.Emits);
-    return i + 2;
-  }
-  if (next == u'\'') {
-    const int hi = HexValue(c.At(i + 2));
-    const int lo = HexValue(c.At(i + 3));
-    const int value = hi < 0 || lo < 0 ? 0 : hi * 16 + lo;
-    if (value == 0) return i + 4;
+// A control symbol, escape or word.
+void TQvTemplateReader::CleanControl(TCleaning& c, const TKeywordToken& t) {
+  if (t.Kind == TRtfTokenKind::rtkHexChar) {
+    // An escape of value 0, or a broken one, emits nothing.
+    if (!t.HexValid || t.Value == 0) return;
     const TCodePage& page = FSettings.CodePage();
-    const auto lead = static_cast<uint8_t>(value);
     // A lead byte's escape and its trail byte's are one character.
-    if (page.IsDoubleByte() && page.IsLeadByte(lead) && c.At(i + 4) == u'\\' &&
-        c.At(i + 5) == u'\'') {
-      const int thi = HexValue(c.At(i + 6)), tlo = HexValue(c.At(i + 7));
-      if (thi >= 0 && tlo >= 0) {
-        const char16_t ch = page.ToUnicode(lead, static_cast<uint8_t>(thi * 16 + tlo));
-        if (ch != page.ToUnicode(lead)) {
-          c.Emit(ch);
-          return i + 8;
-        }
+    c.Emit(t.HasTrail ? page.ToUnicode(t.Value, t.Trail) : page.ToUnicode(t.Value));
+    return;
+  }
+  if (t.Kind == TRtfTokenKind::rtkControlSymbol) {
+    for (const TSymbolRow& row : kTextSymbols) {
+      if (t.Size() == 2 && t.Symbol == row.Symbol) {
+        c.Emit(row.Emits);
+        return;
       }
     }
-    c.Emit(page.ToUnicode(lead));
-    return i + 4;
+    c.Codes.append(c.Lex.Bytes(t));
+    return;
   }
-  if (!IsAsciiLetter(next)) {
-    // A control symbol: the backslash and one character.
-    c.Codes.append(s.substr(i, i + 1 < s.size() ? 2 : 1));
-    return i + 2;
-  }
-  const TControlWord w = ReadControlWord(s, i);
-  const TWordRow* row = FindActionWord(w);
+  const TWordRow* row = FindActionWord(t);
   switch (row != nullptr ? row->Action : TWordAction::waSkipCount) {
     case TWordAction::waUnicode:
-      c.Emit(static_cast<char16_t>(StrToInt(w.Digits) & 0xFFFF));
+      c.Emit(static_cast<char16_t>(StrToInt(t.ParamText) & 0xFFFF));
       c.Skip = FUnicodeSkipCount;
       break;
     case TWordAction::waEmit:
       c.Emit(row->Emits);
       break;
     case TWordAction::waSkipCount:
-      if (row != nullptr) FUnicodeSkipCount = StrToInt(w.Digits);
-      c.Codes.append(s.substr(i, w.End - i));
+      if (row != nullptr) FUnicodeSkipCount = StrToInt(t.ParamText);
+      c.Codes.append(c.Lex.Bytes(t));
       break;
   }
-  return w.End;
 }
 
 // Second pass of the cleaning: spaces go, except inside quoted strings and

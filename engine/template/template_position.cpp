@@ -2,6 +2,7 @@
 #include <vector>
 
 #include <rtfreport/engine/template/template_position.h>
+#include <rtfreport/platform/rtf_lexer.h>
 #include <rtfreport/platform/ustring.h>
 
 namespace rtfreport {
@@ -10,20 +11,6 @@ namespace {
 
 constexpr size_t kBefore = 30;  // visible characters shown before the position
 constexpr size_t kAfter = 50;   // ... and from it on (the keyword itself first)
-
-bool IsLetter(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-bool IsDigit(char c) {
-  return c >= '0' && c <= '9';
-}
-
-int Hex(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 // Groups whose text a reader of the document never sees.
 bool IsHiddenDestination(std::string_view w) {
@@ -81,7 +68,7 @@ std::u16string Collapse(std::u16string_view s) {
 class TParagraphWalker {
  public:
   TParagraphWalker(std::string_view s, size_t target, const TCodePage& cp)
-      : FS(s), FTarget(target), FCp(cp) {}
+      : FS(s), FLex(s, &cp), FTarget(target), FCp(cp) {}
 
   // Walks the whole text, noting where each paragraph mark stands.
   std::vector<size_t> ParagraphMarks() {
@@ -157,94 +144,88 @@ class TParagraphWalker {
     FFrontCut = false;
   }
 
-  // One token from `i`; returns the index after it.
+  // One token from `i`, a text one a character at a time (the position
+  // looked for may stand inside a run); returns the index after it.
   size_t Step(size_t i) {
-    const char c = FS[i];
     const bool groupStart = FGroupStart;
     FGroupStart = false;
-    if (c == '{') {
-      FStack.push_back(FGroup);
-      FGroupStart = true;
-      return i + 1;
-    }
-    if (c == '}') {
-      if (!FStack.empty()) {
-        FGroup = FStack.back();
-        FStack.pop_back();
+    const char c = FS[i];
+    if (c != '\\' && c != '{' && c != '}' && c != '\0') {
+      const auto b = static_cast<uint8_t>(c);
+      if (FLex.TrailFollows(i)) {
+        Visible(FCp.ToUnicode(b, static_cast<uint8_t>(FS[i + 1])));
+        return i + 2;
       }
+      if (b >= 32 || c == '\t') Visible(FCp.ToUnicode(b));
       return i + 1;
     }
-    if (c != '\\') {
-      if (static_cast<unsigned char>(c) >= 32 || c == '\t')
-        Visible(FCp.ToUnicode(static_cast<uint8_t>(c)));
-      return i + 1;
+    const TRtfToken t = FLex.Read(i);
+    switch (t.Kind) {
+      case TRtfTokenKind::rtkGroupOpen:
+        FStack.push_back(FGroup);
+        FGroupStart = true;
+        break;
+      case TRtfTokenKind::rtkGroupClose:
+        if (!FStack.empty()) {
+          FGroup = FStack.back();
+          FStack.pop_back();
+        }
+        break;
+      case TRtfTokenKind::rtkControlWord:
+        ControlWord(t, groupStart);
+        break;
+      case TRtfTokenKind::rtkHexChar:
+        if (t.HexValid)
+          Visible(t.HasTrail ? FCp.ToUnicode(t.Value, t.Trail) : FCp.ToUnicode(t.Value));
+        break;
+      case TRtfTokenKind::rtkControlSymbol:
+        Symbol(t.Symbol, groupStart);
+        break;
+      default:
+        break;
     }
-    if (i + 1 >= FS.size()) return i + 1;
-    const char n = FS[i + 1];
-    if (IsLetter(n)) return ControlWord(i, groupStart);
+    return t.To;
+  }
+
+  void Symbol(char n, bool groupStart) {
     switch (n) {
       case '*':
         if (groupStart) FGroup.Hidden = true;
-        return i + 2;
-      case '\'': {
-        const int hi = i + 2 < FS.size() ? Hex(FS[i + 2]) : -1;
-        const int lo = i + 3 < FS.size() ? Hex(FS[i + 3]) : -1;
-        if (hi >= 0 && lo >= 0) Visible(FCp.ToUnicode(static_cast<uint8_t>(hi * 16 + lo)));
-        return i + 4;
-      }
+        break;
       case '\\':
       case '{':
       case '}':
         Visible(static_cast<char16_t>(n));
-        return i + 2;
+        break;
       case '~':
         Visible(u' ');
-        return i + 2;
+        break;
       case '\r':
       case '\n':
         ParagraphEnd();
-        return i + 2;
+        break;
       default:
-        return i + 2;
+        break;
     }
   }
 
-  size_t ControlWord(size_t i, bool groupStart) {
-    size_t j = i + 1;
-    while (j < FS.size() && IsLetter(FS[j])) ++j;
-    const std::string_view word = FS.substr(i + 1, j - i - 1);
-    int64_t param = 0;
-    bool hasParam = false;
-    bool negative = false;
-    if (j + 1 < FS.size() && FS[j] == '-' && IsDigit(FS[j + 1])) {
-      negative = true;
-      ++j;
-    }
-    while (j < FS.size() && IsDigit(FS[j])) {
-      if (param < 1000000000) param = param * 10 + (FS[j] - '0');
-      hasParam = true;
-      ++j;
-    }
-    if (negative) param = -param;
-    if (j < FS.size() && FS[j] == ' ') ++j;
-
+  void ControlWord(const TRtfToken& t, bool groupStart) {
+    const std::string_view word = t.Word;
     if (groupStart && IsHiddenDestination(word)) FGroup.Hidden = true;
     if (word == "par" || word == "cell") {
       ParagraphEnd();
-    } else if (word == "u" && hasParam) {
-      Visible(static_cast<char16_t>(param & 0xFFFF));
+    } else if (word == "u" && t.HasParam) {
+      Visible(static_cast<char16_t>(t.Param & 0xFFFF));
       FPending = FGroup.Uc;
-    } else if (word == "uc" && hasParam) {
-      FGroup.Uc = static_cast<int32_t>(param);
-    } else if (word == "bin" && hasParam && param > 0) {
-      j = param > static_cast<int64_t>(FS.size() - j) ? FS.size() : j + static_cast<size_t>(param);
+    } else if (word == "uc" && t.HasParam) {
+      FGroup.Uc = t.Param;
     } else if (const char16_t sym = SymbolOf(word)) {
       Visible(sym);
     }
-    return j;
   }
 
   std::string_view FS;
+  TRtfLexer FLex;
   size_t FTarget;
   const TCodePage& FCp;
   std::vector<TGroup> FStack;

@@ -1,8 +1,8 @@
-// The template reader: a byte scanner with a fixed lookahead over the
-// template buffer, not an RTF parser. It recognises a fixed list of control
-// words by spelling (compared in upper case), copies everything else to the
-// report through text commands, and stops at each keyword: text between two
-// typed backslashes, which RTF stores as "\\" or "\'5c".
+// The template reader: a scanner over the template buffer that reads RTF's
+// tokens with the RTF lexer, not an RTF parser. It recognises a fixed list
+// of control words (in either case), copies everything else to the report
+// through text commands, and stops at each keyword: text between two typed
+// backslashes, which RTF stores as "\\" or "\'5c".
 //
 // Tolerance: unknown control words, unbalanced braces and stray bytes pass
 // through as text; a keyword that cannot be closed is abandoned and becomes
@@ -20,38 +20,39 @@ namespace {
 
 constexpr uint8_t kEnd = 26;  // what reading past the template's end gives
 constexpr int32_t kKeywordLimit = 10000;
-// The bytes of "'hh\\'hh" after a backslash: a double-byte character in two
-// escapes.
-constexpr int32_t kDoubleByteEscape = 7;
-
-// The control words the scan acts on, as the lookahead spells them (upper
-// case, after the backslash).
-constexpr std::string_view kRowWord = "ROW";
-constexpr std::string_view kParagraphReset = "PARD";
-constexpr std::string_view kParagraphWord = "PAR";
+// The control words the scan acts on, in lower case.
+constexpr std::string_view kRowWord = "row";
+constexpr std::string_view kParagraphReset = "pard";
+constexpr std::string_view kParagraphWord = "par";
 
 constexpr int32_t Length(std::string_view word) {
   return static_cast<int32_t>(word.size());
 }
 
 // The quotation marks typed as control words, and the character each
-// stands for; the double ones are recognised whatever follows them.
+// stands for; the double ones are recognised whatever letters follow them.
 struct TQuoteWord {
-  std::string_view Word;  // upper case, as the lookahead spells it
+  std::string_view Word;  // lower case
   bool WholeWord;
   char16_t Ch;
 };
 constexpr TQuoteWord kQuoteWords[] = {
-    {"LQUOTE", true, u'\u2018'},
-    {"RQUOTE", true, u'\u2019'},
-    {"LDBLQUOTE", false, u'\u201C'},
-    {"RDBLQUOTE", false, u'\u201D'},
+    {"lquote", true, u'\u2018'},
+    {"rquote", true, u'\u2019'},
+    {"ldblquote", false, u'\u201C'},
+    {"rdblquote", false, u'\u201D'},
 };
 
-int HexDigit(char16_t c) {
-  if (c >= u'0' && c <= u'9') return c - u'0';
-  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
-  return -1;
+// The word's letters begin with `Lower`, in either case.
+bool WordStartsWith(const TRtfToken& t, std::string_view Lower) {
+  if (t.Kind != TRtfTokenKind::rtkControlWord || t.Word.size() < Lower.size()) return false;
+  for (size_t i = 0; i < Lower.size(); ++i)
+    if ((t.Word[i] | 0x20) != Lower[i]) return false;
+  return true;
+}
+
+bool IsControlByte(uint8_t b) {
+  return b < 32 && b != 9;
 }
 
 }  // namespace
@@ -65,18 +66,14 @@ TQvTemplateReader::TQvTemplateReader(const TQvRunContext& Settings, std::string_
       FTables(Tables) {}
 
 int32_t DeclaredCodePage(std::string_view Template) {
-  static constexpr std::string_view kWord = "\\ansicpg";
   // The header's control words stand before its first group.
   const size_t head = Template.find('{', 1);
   const std::string_view prolog = Template.substr(0, head);
-  const size_t at = prolog.find(kWord);
+  const size_t at = prolog.find("\\ansicpg");
   if (at == std::string_view::npos) return 0;
-  int32_t number = 0;
-  for (size_t i = at + kWord.size(); i < prolog.size() && IsAsciiDigit(prolog[i]); ++i) {
-    number = number * 10 + (prolog[i] - '0');
-    if (number > 99999) return 0;
-  }
-  return number;
+  const TRtfToken t = TRtfLexer(prolog).Read(at);
+  if (!t.IsWord("ansicpg") || !t.HasParam || t.Param < 0 || t.Param > 99999) return 0;
+  return t.Param;
 }
 
 // --- Byte access -----------------------------------------------------------
@@ -108,166 +105,102 @@ std::u16string TQvTemplateReader::LookAheadTemplate(int32_t N) const {
   return out;
 }
 
-void TQvTemplateReader::FillLookAhead() {
-  const TCodePage& page = FSettings.CodePage();
-  if (FLookCodePage != page.Number()) {
-    for (int b = 0; b < 256; ++b) {
-      const char16_t c = page.ToUnicode(static_cast<uint8_t>(b));
-      FLookUpper[b] = UpperCase(std::u16string_view(&c, 1))[0];
-    }
-    FLookCodePage = page.Number();
+TRtfLexer TQvTemplateReader::Lexer() const {
+  return TRtfLexer(FPFile, &FSettings.CodePage());
+}
+
+TRtfToken TQvTemplateReader::TokenAtBackslash() const {
+  return Lexer().Read(static_cast<size_t>(Fpnt - 2));
+}
+
+// The token at `Pos` (1-based), control bytes other than tab before it
+// passed over as ReadTemplateByte passes over them.
+TRtfToken TQvTemplateReader::TokenFrom(int32_t Pos) const {
+  while (Pos <= Flent && IsControlByte(static_cast<uint8_t>(ByteAt(Pos)))) ++Pos;
+  return Lexer().Read(static_cast<size_t>(Pos - 1));
+}
+
+// --- Tests at a token -------------------------------------------------------
+
+// A paragraph, line, cell, row, page or section break.
+bool TQvTemplateReader::IsBreak(const TRtfToken& t) {
+  return t.IsWordIgnoringCase("trowd") || t.IsWordIgnoringCase("row") ||
+         t.IsWordIgnoringCase("cell") || t.IsWordIgnoringCase("page") ||
+         t.IsWordIgnoringCase("sect") || t.IsWordIgnoringCase("line") ||
+         t.IsWordIgnoringCase("par") || IsLineEnd(t);
+}
+
+// A backslash that ends a line, which RTF reads as a paragraph mark (Mac
+// word processors end every paragraph so).
+bool TQvTemplateReader::IsLineEnd(const TRtfToken& t) {
+  return t.IsSymbol('\n') || t.IsSymbol('\r');
+}
+
+// After a "{" (the token after it, from TokenFrom): a group copied whole
+// and never searched for keywords.
+bool TQvTemplateReader::IsWholeGroup(const TRtfToken& t) const {
+  if (t.IsSymbol('*'))
+    return TokenFrom(static_cast<int32_t>(t.To) + 1).IsWordIgnoringCase("fldinst");
+  return (!FSettings.Options().Contains(qoProcessFormFields) && t.IsWordIgnoringCase("field")) ||
+         t.IsWordIgnoringCase("pict") || t.IsWordIgnoringCase("object") ||
+         t.IsWordIgnoringCase("shprslt");
+}
+
+// A typed backslash ("\\" or "\'5c"), except "\\*".
+bool TQvTemplateReader::IsDelimiter(const TRtfToken& t) const {
+  if (t.IsSymbol('\\')) {
+    // The byte after it, control bytes passed over.
+    auto at = static_cast<int32_t>(t.To) + 1;
+    while (at <= Flent && IsControlByte(static_cast<uint8_t>(ByteAt(at)))) ++at;
+    return at > Flent || ByteAt(at) != '*';
   }
-  int32_t p = Fpnt;
-  for (int32_t n = 0; n < kLook;) {
-    if (p > Flent) {
-      FLook[n++] = kEnd;
-      continue;
-    }
-    const auto b = static_cast<uint8_t>(ByteAt(p++));
-    if (b >= 32 || b == 9) FLook[n++] = FLookUpper[b];
-  }
-}
-
-bool TQvTemplateReader::LookIs(std::string_view Word, int32_t From) const {
-  if (From + static_cast<int32_t>(Word.size()) > kLook) return false;
-  for (size_t i = 0; i < Word.size(); ++i)
-    if (FLook[From + i] != static_cast<unsigned char>(Word[i])) return false;
-  return true;
-}
-
-bool TQvTemplateReader::LookWord(std::string_view Word) const {
-  return LookIs(Word) && !LookLetter(static_cast<int32_t>(Word.size()));
-}
-
-bool TQvTemplateReader::LookLetter(int32_t Index) const {
-  return Index < kLook && FLook[Index] >= u'A' && FLook[Index] <= u'Z';
-}
-
-bool TQvTemplateReader::LookDigit(int32_t Index) const {
-  return Index < kLook && IsAsciiDigit(FLook[Index]);
-}
-
-// --- Tests at the current byte ---------------------------------------------
-
-// After a backslash: a paragraph, line, cell, row, page or section break.
-bool TQvTemplateReader::AtBreakWord() const {
-  return LookWord("TROWD") || LookWord("ROW") || LookWord("CELL") || LookWord("PAGE") ||
-         LookWord("SECT") || LookWord("LINE") || LookWord("PAR") || AtLineEnd();
-}
-
-// After a backslash: the end of a line, which RTF reads as a paragraph mark
-// (Mac word processors end every paragraph so).
-bool TQvTemplateReader::AtLineEnd() const {
-  return Fpnt <= Flent && (ByteAt(Fpnt) == '\n' || ByteAt(Fpnt) == '\r');
-}
-
-// After a "{": a group copied whole and never searched for keywords.
-bool TQvTemplateReader::AtWholeGroup() const {
-  return (!FSettings.Options().Contains(qoProcessFormFields) && LookWord("\\FIELD")) ||
-         LookWord("\\*\\FLDINST") || LookWord("\\PICT") || LookWord("\\OBJECT") ||
-         LookWord("\\SHPRSLT");
-}
-
-// After a backslash: a typed backslash ("\\" or "\'5c"), except "\\*".
-bool TQvTemplateReader::AtDelimiter() const {
-  // A backslash before a line break is RTF's paragraph control symbol; the
-  // lookahead passes over the break, but it is no typed backslash.
-  if (AtLineEnd()) return false;
-  if (FLook[0] == u'\\') return FLook[1] != u'*';
-  return LookIs("'5C");
-}
-
-// After a backslash, under a double-byte code page: the character of a lead
-// byte's escape and its trail byte's escape ("\'83\'5c"), or 0. The pair is
-// one character, so its trail is never a typed backslash or a quotation
-// mark of its own. Both escapes take kDoubleByteEscape bytes after the
-// backslash.
-char16_t TQvTemplateReader::DoubleByteEscape() const {
-  const TCodePage& page = FSettings.CodePage();
-  if (!page.IsDoubleByte() || FLook[0] != u'\'' || FLook[3] != u'\\' || FLook[4] != u'\'') return 0;
-  const int hi = HexDigit(FLook[1]), lo = HexDigit(FLook[2]);
-  const int thi = HexDigit(FLook[5]), tlo = HexDigit(FLook[6]);
-  if (hi < 0 || lo < 0 || thi < 0 || tlo < 0) return 0;
-  const auto lead = static_cast<uint8_t>(hi * 16 + lo);
-  const char16_t ch = page.ToUnicode(lead, static_cast<uint8_t>(thi * 16 + tlo));
-  return ch == page.ToUnicode(lead) ? u'\0' : ch;
+  return t.Kind == TRtfTokenKind::rtkHexChar && t.HexValid && !t.HasTrail && t.Value == 0x5C;
 }
 
 // A raw byte `Lead` just read, under a double-byte code page: the character
 // it makes with the raw byte after it, or 0.
 char16_t TQvTemplateReader::DoubleBytePair(uint8_t Lead) const {
-  const TCodePage& page = FSettings.CodePage();
-  if (Lead < 0x80 || !page.IsDoubleByte() || !page.IsLeadByte(Lead) || Fpnt > Flent) return 0;
-  const char16_t ch = page.ToUnicode(Lead, static_cast<uint8_t>(ByteAt(Fpnt)));
-  return ch == page.ToUnicode(Lead) ? u'\0' : ch;
+  if (Lead < 0x80 || !Lexer().TrailFollows(static_cast<size_t>(Fpnt - 2))) return 0;
+  return FSettings.CodePage().ToUnicode(Lead, static_cast<uint8_t>(ByteAt(Fpnt)));
 }
 
-// The quotation mark that stands at the byte just read, `Ch` (with the
-// lookahead after it filled when it is a backslash): one byte of the code
-// page, a hexadecimal escape, a quote word, or a \uN escape with the
-// fallback after it. Mark.Ch is 0 when there is none.
+// The quotation mark that stands at the byte just read, `Ch` (no
+// backslash): one byte of the code page. Mark.Ch is 0 when there is none.
 TQvTemplateReader::TQuoteMark TQvTemplateReader::QuoteMarkAt(uint8_t Ch) const {
-  if (Ch != '\\') {
-    if (Ch < 128 && Ch != '"' && Ch != '\'' && Ch != '`' && Ch != '~') return {};
-    const char16_t c = ByteChar(Ch);
-    return {FSettings.IsQuoteChar(c) ? c : u'\0', 1, false};
+  if (Ch < 128 && Ch != '"' && Ch != '\'' && Ch != '`' && Ch != '~') return {};
+  const char16_t c = ByteChar(Ch);
+  return {FSettings.IsQuoteChar(c) ? c : u'\0', Fpnt, false};
+}
+
+// The quotation mark that the backslash just read begins (`t` its token):
+// a hexadecimal escape, a quote word, or a \uN escape with the fallback
+// after it.
+TQvTemplateReader::TQuoteMark TQvTemplateReader::QuoteMarkAt(const TRtfToken& t) const {
+  if (t.Kind == TRtfTokenKind::rtkHexChar) {
+    if (!t.HexValid) return {};
+    const char16_t c = FSettings.CodePage().ToUnicode(t.Value);
+    return {FSettings.IsQuoteChar(c) ? c : u'\0', static_cast<int32_t>(t.To) + 1, false};
   }
-  if (FLook[0] == u'\'') {
-    const int hi = HexDigit(FLook[1]), lo = HexDigit(FLook[2]);
-    if (hi < 0 || lo < 0) return {};
-    const char16_t c = FSettings.CodePage().ToUnicode(static_cast<uint8_t>(hi * 16 + lo));
-    return {FSettings.IsQuoteChar(c) ? c : u'\0', 4, false};
-  }
+  if (t.Kind != TRtfTokenKind::rtkControlWord) return {};
   for (const TQuoteWord& w : kQuoteWords)
-    if (w.WholeWord ? LookWord(w.Word) : LookIs(w.Word))
-      return {w.Ch, 1 + static_cast<int32_t>(w.Word.size()), true};
-  if (FLook[0] == u'U') return UnicodeQuoteMark();
+    if (w.WholeWord ? t.IsWordIgnoringCase(w.Word) : WordStartsWith(t, w.Word))
+      return {w.Ch, Fpnt + Length(w.Word), true};
+  if (t.IsWordIgnoringCase("u")) return UnicodeQuoteMark(t);
   return {};
 }
 
 // "\uN": the character N stands for, when it is a quotation mark; the mark
-// takes the word, its space and the fallback units after it. Its bytes are
-// counted as ReadTemplateByte reads them, control bytes passed over.
-TQvTemplateReader::TQuoteMark TQvTemplateReader::UnicodeQuoteMark() const {
-  int32_t p = Fpnt, read = 1;  // the backslash is read
-  auto skip = [&] {
-    while (p <= Flent && static_cast<uint8_t>(ByteAt(p)) < 32 && ByteAt(p) != '\n' &&
-           ByteAt(p) != '\t')
-      ++p;
-  };
-  auto at = [&]() -> char {
-    skip();
-    return p <= Flent ? ByteAt(p) : '\0';
-  };
-  auto take = [&] {
-    skip();
-    ++p;
-    ++read;
-  };
-  take();  // the "u"
-  const bool negative = at() == '-';
-  if (negative) take();
-  int32_t value = 0, digits = 0;
-  while (IsAsciiDigit(static_cast<uint8_t>(at())) && digits < 6) {
-    value = value * 10 + (at() - '0');
-    take();
-    ++digits;
-  }
-  if (digits == 0 || IsAsciiDigit(static_cast<uint8_t>(at()))) return {};
-  const auto c = static_cast<char16_t>((negative ? 65536 - value : value) & 0xFFFF);
+// takes the word, its space and the fallback units after it.
+TQvTemplateReader::TQuoteMark TQvTemplateReader::UnicodeQuoteMark(const TRtfToken& t) const {
+  constexpr size_t kDigits = 6;  // a number of more digits is no character
+  const bool negative = !t.ParamText.empty() && t.ParamText[0] == '-';
+  const size_t digits = t.ParamText.size() - (negative ? 1 : 0);
+  if (digits == 0 || digits > kDigits) return {};
+  const int32_t value = negative ? 65536 + t.Param : t.Param;
+  const auto c = static_cast<char16_t>(value & 0xFFFF);
   if (!FSettings.IsQuoteChar(c)) return {};
-  if (at() == ' ') take();
-  for (int32_t unit = 0; unit < FUnicodeSkipCount; ++unit) {
-    const char b = at();
-    if (b == '\\' && p + 1 <= Flent && ByteAt(p + 1) == '\'') {
-      for (int i = 0; i < 4; ++i) take();
-    } else if (b != '\0' && b != '\\' && b != '{' && b != '}') {
-      take();
-    } else {
-      break;
-    }
-  }
-  return {c, read, false};
+  const size_t end = Lexer().SkipFallback(t.To, FUnicodeSkipCount);
+  return {c, static_cast<int32_t>(end) + 1, false};
 }
 
 // --- Scanning ----------------------------------------------------------------
@@ -291,9 +224,7 @@ std::u16string TQvTemplateReader::NextKeyword() {
       FUnicodeSkipCount = FUcStack.Pop();
       WriteText();
     } else if (c != '\\') {
-      // A trail byte is part of its character, even a "\\" or a brace.
-      if (DoubleBytePair(c) != 0) ++Fpnt;
-      WriteText();
+      PassText();
     } else if (AtControl()) {
       return ReadKeywordText();
     }
@@ -301,14 +232,32 @@ std::u16string TQvTemplateReader::NextKeyword() {
   return {};
 }
 
+// A text byte just read: the rest of its run, up to the next markup or the
+// stop. A trail byte is part of its character, even a "\\" or a brace.
+void TQvTemplateReader::PassText() {
+  const TRtfLexer lex = Lexer();
+  const auto from = static_cast<size_t>(Fpnt - 2);  // the byte just read
+  const size_t end = lex.TextEnd(from);
+  size_t at = from + (lex.TrailFollows(from) ? 2 : 1);
+  if (static_cast<int64_t>(end) < FStopPnt) {
+    at = std::max(at, end);
+  } else {
+    // The stop lies inside the run, at a character's start.
+    while (at < end && static_cast<int64_t>(at) + 1 < FStopPnt) at += lex.TrailFollows(at) ? 2 : 1;
+  }
+  Fpnt = static_cast<int32_t>(at) + 1;
+  WriteText();
+}
+
 // A "{" just read: a header table, a group copied whole, or a group whose
 // skip count is kept.
 void TQvTemplateReader::AtGroupStart() {
-  FillLookAhead();
-  const bool font = !FTables.FIsFontTable && LookWord("\\FONTTBL");
-  const bool color = !font && !FTables.FIsColorTable && LookWord("\\COLORTBL");
-  const bool style = !font && !color && !FTables.FIsStyle && LookWord("\\STYLESHEET");
-  const bool info = !font && !color && !style && !FTables.FIsDocInfo && LookWord("\\INFO");
+  const TRtfToken t = TokenFrom(Fpnt);
+  const bool font = !FTables.FIsFontTable && t.IsWordIgnoringCase("fonttbl");
+  const bool color = !font && !FTables.FIsColorTable && t.IsWordIgnoringCase("colortbl");
+  const bool style = !font && !color && !FTables.FIsStyle && t.IsWordIgnoringCase("stylesheet");
+  const bool info =
+      !font && !color && !style && !FTables.FIsDocInfo && t.IsWordIgnoringCase("info");
   if (font || color || style || info) {
     WriteTextUpTo(Fpnt - 1);
     if (font)
@@ -321,7 +270,7 @@ void TQvTemplateReader::AtGroupStart() {
       ReadDocInfo();
     return;
   }
-  if (AtWholeGroup()) {
+  if (IsWholeGroup(t)) {
     SkipTemplateGroup();
     FCommands.WriteGroupText(Fpnt);
     return;
@@ -333,22 +282,22 @@ void TQvTemplateReader::AtGroupStart() {
 // A backslash just read: an escaped brace, a skip-count word, the table
 // words, or a keyword's opening delimiter (true).
 bool TQvTemplateReader::AtControl() {
-  FillLookAhead();
-  if (AtBreakWord()) FLastBoundaryPnt = Fpnt - 1;
+  const TRtfToken t = TokenAtBackslash();
+  if (IsBreak(t)) FLastBoundaryPnt = Fpnt - 1;
   // An escaped brace is text: it neither opens nor closes a group.
-  if (Fpnt <= Flent && (ByteAt(Fpnt) == '{' || ByteAt(Fpnt) == '}')) {
+  if (t.IsSymbol('{') || t.IsSymbol('}')) {
     ++Fpnt;
     WriteText();
     return false;
   }
-  if (DoubleByteEscape() != 0) {
-    for (int32_t i = 0; i < kDoubleByteEscape; ++i) ReadTemplateByte();
+  if (t.Kind == TRtfTokenKind::rtkHexChar && t.HasTrail) {
+    Fpnt = static_cast<int32_t>(t.To) + 1;
     WriteText();
     return false;
   }
-  ReadSkipCountWord();
-  TrackRowWord();
-  if (LookWord("TROWD")) {
+  ReadSkipCountWord(t);
+  TrackRowWord(t);
+  if (t.IsWordIgnoringCase("trowd")) {
     --Fpnt;
     WriteTextUpTo(Fpnt);
     // A definition repeated at the row's end (Word writes one there) begins
@@ -359,7 +308,7 @@ bool TQvTemplateReader::AtControl() {
     FTableRowOpen = true;
     ++Fpnt;
     WriteText();
-  } else if (LookWord(kRowWord)) {
+  } else if (t.IsWordIgnoringCase(kRowWord)) {
     Fpnt += Length(kRowWord);
     WriteText();
     FCommands.WriteTableEnd(Fpnt);
@@ -367,7 +316,7 @@ bool TQvTemplateReader::AtControl() {
     FTableRowOpen = false;
     FRowBegun = false;
     FParagraphResetPnt = -1;
-  } else if (LookIs("INTBL")) {
+  } else if (WordStartsWith(t, "intbl")) {
     --Fpnt;
     WriteTextUpTo(Fpnt);
     if (!FRowBegun) BeginRowBefore(Fpnt);
@@ -375,40 +324,45 @@ bool TQvTemplateReader::AtControl() {
     FInTable = true;
     ++Fpnt;
     WriteText();
-  } else if (LookIs(kParagraphReset) && FInTable && !FTableRowOpen) {
+  } else if (WordStartsWith(t, kParagraphReset) && FInTable && !FTableRowOpen) {
+    // Any word that begins so ends the table: "\pardirnatural" as Cocoa
+    // writes it resets the paragraph too.
     Fpnt += Length(kParagraphReset);
     WriteText();
     FCommands.WriteTableEnd(Fpnt);
     FInTable = false;
-  } else if (AtDelimiter()) {
+  } else if (IsDelimiter(t)) {
     FKwdPnt = Fpnt - 1;
+    FDelimiterEnd = static_cast<int32_t>(t.To) + 1;
     WriteTextUpTo(FKwdPnt);
     return true;
   } else {
+    // Any other word or escape is text to copy, \bin's data with it; a
+    // control symbol's byte is read on as any byte is.
+    if (t.Kind == TRtfTokenKind::rtkControlWord || t.Kind == TRtfTokenKind::rtkHexChar)
+      Fpnt = static_cast<int32_t>(t.To) + 1;
     WriteText();
   }
   return false;
 }
 
 // "\ucN": the fallback units after each Unicode character from here on.
-void TQvTemplateReader::ReadSkipCountWord() {
-  if (!LookIs("UC") || !LookDigit(2)) return;
-  int32_t n = 2;
-  while (LookDigit(n)) ++n;
-  FUnicodeSkipCount = StrToInt(std::u16string_view(FLook.data() + 2, n - 2));
+void TQvTemplateReader::ReadSkipCountWord(const TRtfToken& t) {
+  if (!t.IsWordIgnoringCase("uc") || !t.HasParam || t.ParamText[0] == '-') return;
+  FUnicodeSkipCount = StrToInt(std::u16string(t.ParamText.begin(), t.ParamText.end()));
 }
 
 // --- Table rows ----------------------------------------------------------------
 
 // After a backslash: counts the cells of the row being read, and keeps the
 // paragraph reset a row without a definition of its own begins at.
-void TQvTemplateReader::TrackRowWord() {
+void TQvTemplateReader::TrackRowWord(const TRtfToken& t) {
   if (FRowBegun) {
-    if (LookWord("CELL")) ++FRow.Cells;
-  } else if (LookWord(kParagraphReset)) {
+    if (t.IsWordIgnoringCase("cell")) ++FRow.Cells;
+  } else if (t.IsWordIgnoringCase(kParagraphReset)) {
     FParagraphResetPnt = Fpnt - 1;
     FParagraphResetDepth = FUcStack.Count();
-  } else if (LookWord("PAR") || LookWord("SECT")) {
+  } else if (t.IsWordIgnoringCase(kParagraphWord) || t.IsWordIgnoringCase("sect")) {
     FParagraphResetPnt = -1;
   }
 }
@@ -450,33 +404,21 @@ int32_t TQvTemplateReader::RowEndFromHere() const {
   return FindRowEnd(FPFile, Fpnt, FUcStack.Count() - FRow.Depth, FSettings.CodePage());
 }
 
-// The rest of a delimiter whose backslash was just read: the second
-// backslash, or "'5C".
-void TQvTemplateReader::SkipDelimiterRest() {
-  if (ReadTemplateByte() == '\'') {
-    ReadTemplateByte();
-    ReadTemplateByte();
-  }
-}
-
 // The second half of NextKeyword, right after the opening delimiter's first
 // byte: the raw text up to the closing delimiter. Quoted strings may hold
 // typed backslashes and breaks; outside them a break, a whole group, the
 // unit limit or the template's end abandons the keyword.
 std::u16string TQvTemplateReader::ReadKeywordText() {
-  SkipDelimiterRest();
+  Fpnt = FDelimiterEnd;
   const int32_t afterDelimiter = Fpnt;
   TRawKeyword raw;
   TKeywordStep step = TKeywordStep::ksGoOn;
   FQuoteOpen = 0;
-  while (step == TKeywordStep::ksGoOn && raw.Units < kKeywordLimit && !AtTemplateEnd()) {
-    const uint8_t c = ReadTemplateByte();
-    if (c == '\\' || c == '{') FillLookAhead();
-    step = ReadKeywordByte(c, raw);
-  }
+  while (step == TKeywordStep::ksGoOn && raw.Units < kKeywordLimit && !AtTemplateEnd())
+    step = ReadKeywordByte(ReadTemplateByte(), raw);
   FQuoteOpen = 0;
   if (step == TKeywordStep::ksClosed) {
-    SkipDelimiterRest();
+    Fpnt = FDelimiterEnd;
     return std::move(raw.Text);
   }
   // Abandoned: the opening delimiter stays as text and the scan resumes
@@ -491,120 +433,101 @@ std::u16string TQvTemplateReader::ReadKeywordText() {
 }
 
 TQvTemplateReader::TKeywordStep TQvTemplateReader::ReadKeywordByte(uint8_t c, TRawKeyword& Raw) {
-  // A double-byte character goes in as typed, escapes and all; the cleaning
-  // reads it as one.
-  if (c == '\\' && DoubleByteEscape() != 0) {
-    Raw.Text += u'\\';
-    for (int32_t i = 0; i < kDoubleByteEscape; ++i) Raw.Text += ByteChar(ReadTemplateByte());
-    Raw.Units += 1 + kDoubleByteEscape;
-    return TKeywordStep::ksGoOn;
-  }
+  if (c == '\\') return ReadKeywordControl(Raw);
   if (const char16_t pair = DoubleBytePair(c); pair != 0) {
     ++Fpnt;
     Raw.Text += pair;
     Raw.Units += 2;
     return TKeywordStep::ksGoOn;
   }
-  const TQuoteMark mark = QuoteMarkAt(c);
-  if (mark.Ch != 0 && FQuoteOpen == 0) {
-    TakeQuoteMark(mark, Raw);
-    FQuoteOpen = mark.Ch;
-    FQuoteByWord = mark.Word;
-    return TKeywordStep::ksGoOn;
-  }
-  if (mark.Ch != 0 && FSettings.IsClosingQuote(FQuoteOpen, mark.Ch)) {
-    TakeQuoteMark(mark, Raw);
-    // A string opened by a quote word takes the space after its closing
-    // mark, as the word would have.
-    if (FQuoteByWord && Fpnt <= Flent && ByteAt(Fpnt) == ' ') {
-      ++Fpnt;
-      Raw.Text += u' ';
-      ++Raw.Units;
-    }
-    FQuoteOpen = 0;
-    return TKeywordStep::ksGoOn;
-  }
-  const bool bs = c == '\\';
-  if (bs && AtDelimiter()) {
-    if (FQuoteOpen == 0) return TKeywordStep::ksClosed;
-    TakeTypedBackslash(Raw);
-    return TKeywordStep::ksGoOn;
-  }
-  if (bs && (FLook[0] == u'\'' || FLook[0] == u'~')) {
-    TakeEscape(static_cast<uint8_t>(FLook[0]), Raw);
-    return TKeywordStep::ksGoOn;
-  }
+  if (TakeQuote(QuoteMarkAt(c), Raw)) return TKeywordStep::ksGoOn;
   Raw.Text += ByteChar(c);
-  if (FQuoteOpen == 0 && ((bs && AtBreakWord()) || (c == '{' && AtWholeGroup())))
+  if (FQuoteOpen == 0 && c == '{' && IsWholeGroup(TokenFrom(Fpnt)))
     return TKeywordStep::ksAbandoned;
   ++Raw.Units;
   return TKeywordStep::ksGoOn;
 }
 
+// A backslash of the keyword's text just read.
+TQvTemplateReader::TKeywordStep TQvTemplateReader::ReadKeywordControl(TRawKeyword& Raw) {
+  const TRtfToken t = TokenAtBackslash();
+  // A double-byte character goes in as typed, escapes and all; the cleaning
+  // reads it as one.
+  if (t.Kind == TRtfTokenKind::rtkHexChar && t.HasTrail) {
+    Raw.Text += u'\\';
+    ++Raw.Units;
+    TakeUpTo(static_cast<int32_t>(t.To) + 1, Raw);
+    return TKeywordStep::ksGoOn;
+  }
+  if (TakeQuote(QuoteMarkAt(t), Raw)) return TKeywordStep::ksGoOn;
+  if (IsDelimiter(t)) {
+    if (FQuoteOpen == 0) {
+      FDelimiterEnd = static_cast<int32_t>(t.To) + 1;
+      return TKeywordStep::ksClosed;
+    }
+    // A typed backslash inside a string is part of the string.
+    Raw.Text += u'\\';
+    ++Raw.Units;
+    TakeUpTo(static_cast<int32_t>(t.To) + 1, Raw);
+    return TKeywordStep::ksGoOn;
+  }
+  if (t.Kind == TRtfTokenKind::rtkHexChar || t.IsSymbol('~')) {
+    // "\'hh" or "\~", as typed.
+    Raw.Text += u'\\';
+    ++Raw.Units;
+    TakeUpTo(static_cast<int32_t>(t.To) + 1, Raw);
+    return TKeywordStep::ksGoOn;
+  }
+  Raw.Text += u'\\';
+  if (FQuoteOpen == 0 && IsBreak(t)) return TKeywordStep::ksAbandoned;
+  ++Raw.Units;
+  return TKeywordStep::ksGoOn;
+}
+
+// A quotation mark that opens a string, or closes the open one: taken,
+// true. False for none, or one that does neither.
+bool TQvTemplateReader::TakeQuote(const TQuoteMark& Mark, TRawKeyword& Raw) {
+  if (Mark.Ch == 0) return false;
+  if (FQuoteOpen == 0) {
+    TakeQuoteMark(Mark, Raw);
+    FQuoteOpen = Mark.Ch;
+    FQuoteByWord = Mark.Word;
+    return true;
+  }
+  if (!FSettings.IsClosingQuote(FQuoteOpen, Mark.Ch)) return false;
+  TakeQuoteMark(Mark, Raw);
+  // A string opened by a quote word takes the space after its closing
+  // mark, as the word would have.
+  if (FQuoteByWord && Fpnt <= Flent && ByteAt(Fpnt) == ' ') {
+    ++Fpnt;
+    Raw.Text += u' ';
+    ++Raw.Units;
+  }
+  FQuoteOpen = 0;
+  return true;
+}
+
+// The bytes up to `End` (1-based, exclusive) as ReadTemplateByte reads
+// them, counted as units.
+void TQvTemplateReader::TakeUpTo(int32_t End, TRawKeyword& Raw) {
+  while (Fpnt < End && !AtTemplateEnd()) {
+    Raw.Text += ByteChar(ReadTemplateByte());
+    ++Raw.Units;
+  }
+}
+
 // The mark's bytes as they stand, the first of them read already.
 void TQvTemplateReader::TakeQuoteMark(const TQuoteMark& Mark, TRawKeyword& Raw) {
   Raw.Text += ByteChar(static_cast<uint8_t>(ByteAt(Fpnt - 1)));
-  for (int32_t i = 1; i < Mark.Bytes; ++i) Raw.Text += ByteChar(ReadTemplateByte());
-  Raw.Units += Mark.Bytes;
-}
-
-// A typed backslash inside a string is part of the string.
-void TQvTemplateReader::TakeTypedBackslash(TRawKeyword& Raw) {
-  Raw.Text += u'\\';
-  if (ReadTemplateByte() == '\'') {
-    ReadTemplateByte();
-    Raw.Text += u"'5";
-    Raw.Text += ByteChar(ReadTemplateByte());
-    Raw.Units += 4;
-  } else {
-    Raw.Text += u'\\';
-    Raw.Units += 2;
-  }
-}
-
-// "\'hh" or "\~", as typed.
-void TQvTemplateReader::TakeEscape(uint8_t Next, TRawKeyword& Raw) {
-  Raw.Text += u'\\';
-  Raw.Text += ByteChar(ReadTemplateByte());
-  Raw.Units += 2;
-  if (Next == '\'') {
-    Raw.Text += ByteChar(ReadTemplateByte());
-    Raw.Text += ByteChar(ReadTemplateByte());
-    Raw.Units += 2;
-  }
+  ++Raw.Units;
+  TakeUpTo(Mark.End, Raw);
 }
 
 void TQvTemplateReader::SkipTemplateGroup() {
-  int32_t depth = 1;
-  while (Fpnt <= Flent) {
-    const char b = ByteAt(Fpnt);
-    ++Fpnt;
-    if (b == '\\') {
-      // "\binN " and N data bytes are passed over whole; any other escaped
-      // character (an escaped brace above all) does not count.
-      if (Fpnt + 3 <= Flent && (ByteAt(Fpnt) | 0x20) == 'b' && (ByteAt(Fpnt + 1) | 0x20) == 'i' &&
-          (ByteAt(Fpnt + 2) | 0x20) == 'n' &&
-          IsAsciiDigit(static_cast<uint8_t>(ByteAt(Fpnt + 3)))) {
-        Fpnt += 3;
-        int64_t n = 0;
-        while (Fpnt <= Flent && IsAsciiDigit(static_cast<uint8_t>(ByteAt(Fpnt)))) {
-          if (n <= Flent) n = n * 10 + (ByteAt(Fpnt) - '0');
-          ++Fpnt;
-        }
-        const int64_t next = static_cast<int64_t>(Fpnt) + 1 + n;
-        Fpnt = static_cast<int32_t>(next > Flent + 1 ? Flent + 1 : next);
-      } else if (Fpnt <= Flent) {
-        ++Fpnt;
-      }
-      continue;
-    }
-    if (b == '{') {
-      ++depth;
-    } else if (b == '}' && --depth == 0) {
-      return;
-    }
-  }
-  Fpnt = Flent + 1;
+  // "\binN " and N data bytes are passed over whole; an escaped brace
+  // does not count.
+  const size_t end = RtfGroupEnd(Lexer(), static_cast<size_t>(Fpnt - 2));
+  Fpnt = end == std::string_view::npos ? Flent + 1 : static_cast<int32_t>(end) + 1;
 }
 
 // --- Absorbing a block keyword's paragraph -------------------------------------
@@ -670,18 +593,15 @@ TQvTemplateReader::TParagraphMark TQvTemplateReader::FindParagraphMark(std::u16s
     const uint8_t c = ReadTemplateByte();
     if (c == '\\') {
       const int32_t at = Fpnt - 1;
-      if (AtLineEnd()) {
+      const TRtfToken t = TokenAtBackslash();
+      if (IsLineEnd(t)) {
         int32_t end = Fpnt;
         while (end <= Flent && (ByteAt(end) == '\r' || ByteAt(end) == '\n')) ++end;
         return {at, end};
       }
-      FillLookAhead();
-      const int32_t word = Length(kParagraphWord);
-      if (LookIs(kParagraphWord) && !LookLetter(word) && !LookDigit(word)) {
-        int32_t end = Fpnt + word;  // the backslash and the word
-        if (end <= Flent && ByteAt(end) == ' ') ++end;
-        return {at, end};
-      }
+      // The space after the word is part of the mark.
+      if (t.IsWordIgnoringCase(kParagraphWord) && !t.HasParam)
+        return {at, static_cast<int32_t>(t.To) + 1};
     }
     Between += ByteChar(c);
   }

@@ -8,7 +8,6 @@
 // commands record them: Position() is the next unread byte.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -20,6 +19,7 @@
 #include <rtfreport/engine/template/int_stack.h>
 #include <rtfreport/engine/template/missing_name.h>
 #include <rtfreport/engine/template/table_rows.h>
+#include <rtfreport/platform/rtf_lexer.h>
 
 namespace rtfreport {
 
@@ -107,47 +107,45 @@ class TQvTemplateReader {
 
  private:
   // One quotation mark of a keyword: the character it stands for (0 for
-  // none), its template bytes, and whether it is a quote word.
+  // none), the template position after it, and whether it is a quote word.
   struct TQuoteMark {
     char16_t Ch = 0;
-    int32_t Bytes = 0;
+    int32_t End = 0;
     bool Word = false;
   };
-  // Lookahead kept in place: the next kLook template characters from Fpnt,
-  // upper-cased through the code page, filled only at bytes that need it.
-  static constexpr int32_t kLook = 20;
-  void FillLookAhead();
-  bool LookIs(std::string_view Word, int32_t From = 0) const;
-  // LookIs, and the character after the word is not a letter.
-  bool LookWord(std::string_view Word) const;
-  bool LookLetter(int32_t Index) const;
-  bool LookDigit(int32_t Index) const;
   char16_t ByteChar(uint8_t Byte) const { return FSettings.CodePage().ToUnicode(Byte); }
   char ByteAt(int32_t Pos) const { return FPFile[static_cast<size_t>(Pos - 1)]; }
   void SkipTemplate(int32_t N) { Fpnt += N; }
 
-  // Tests at the current byte, with the lookahead filled.
-  bool AtBreakWord() const;
-  bool AtLineEnd() const;
-  bool AtWholeGroup() const;
-  bool AtDelimiter() const;
-  char16_t DoubleByteEscape() const;
+  // The template's tokens, under the settings' code page (read each time:
+  // the page may change while the template is read).
+  TRtfLexer Lexer() const;
+  // The token of the backslash just read.
+  TRtfToken TokenAtBackslash() const;
+  TRtfToken TokenFrom(int32_t Pos) const;
+
+  // Tests at a token.
+  static bool IsBreak(const TRtfToken& t);
+  static bool IsLineEnd(const TRtfToken& t);
+  bool IsWholeGroup(const TRtfToken& t) const;
+  bool IsDelimiter(const TRtfToken& t) const;
   char16_t DoubleBytePair(uint8_t Lead) const;
   TQuoteMark QuoteMarkAt(uint8_t Ch) const;
-  TQuoteMark UnicodeQuoteMark() const;
+  TQuoteMark QuoteMarkAt(const TRtfToken& t) const;
+  TQuoteMark UnicodeQuoteMark(const TRtfToken& t) const;
 
-  // One cleaning's state, and its step at a backslash at `i` (returns the
-  // index after the control symbol or word).
+  // One cleaning's state, and its step at a control symbol, escape or word.
   struct TCleaning;
-  size_t CleanControl(TCleaning& c, size_t i);
+  void CleanControl(TCleaning& c, const TRtfTokenOf<char16_t>& Token);
 
   // The steps of NextKeyword, by the byte just read.
+  void PassText();
   void AtGroupStart();
   // After a backslash; true when it opens a keyword.
   bool AtControl();
-  void ReadSkipCountWord();
+  void ReadSkipCountWord(const TRtfToken& t);
   // The table words: a row's start, its cells and its end.
-  void TrackRowWord();
+  void TrackRowWord(const TRtfToken& t);
   void BeginRow(int32_t Pnt);
   void BeginRowBefore(int32_t Intbl);
   // Extends the text commands over bytes passed over before `Pos`, so a
@@ -162,10 +160,10 @@ class TQvTemplateReader {
   };
   enum class TKeywordStep { ksGoOn, ksClosed, ksAbandoned };
   TKeywordStep ReadKeywordByte(uint8_t c, TRawKeyword& Raw);
+  TKeywordStep ReadKeywordControl(TRawKeyword& Raw);
+  bool TakeQuote(const TQuoteMark& Mark, TRawKeyword& Raw);
   void TakeQuoteMark(const TQuoteMark& Mark, TRawKeyword& Raw);
-  void TakeTypedBackslash(TRawKeyword& Raw);
-  void TakeEscape(uint8_t Next, TRawKeyword& Raw);
-  void SkipDelimiterRest();
+  void TakeUpTo(int32_t End, TRawKeyword& Raw);
   // Whether the text between the last boundary and the keyword is empty;
   // the paragraph mark after the keyword and what stood between them.
   bool AloneSinceBoundary();
@@ -209,6 +207,7 @@ class TQvTemplateReader {
   TQvRowStart FRow;
   int32_t FParagraphResetPnt = -1;   // the last "\pard" outside a row ...
   int32_t FParagraphResetDepth = 0;  // ... and its group depth
+  int32_t FDelimiterEnd = 0;         // after the last delimiter found (its "\\" or "\'5c")
   int32_t FStopPnt = INT32_MAX;
   bool FStopped = false;
   char16_t FQuoteOpen = 0;        // the mark of the string open in the keyword being read
@@ -216,10 +215,6 @@ class TQvTemplateReader {
   int32_t FUnicodeSkipCount = 1;  // fallback units after a Unicode character
   TQvIntStack FUcStack;           // skip counts of the enclosing groups
   std::vector<TQvMissingName> FUnclosed;
-
-  std::array<char16_t, 256> FLookUpper{};  // byte -> upper-cased character
-  int32_t FLookCodePage = 0;               // page FLookUpper was built for
-  std::array<char16_t, kLook> FLook{};
 };
 
 // The code page a template declares in its header (\ansicpgN before its

@@ -1,15 +1,13 @@
 #include "support/rtf_balance.h"
 
+#include <rtfreport/platform/rtf_lexer.h>
+
 namespace rtfreport::test {
 
 namespace {
 
-bool Letter(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
-bool Digit(char c) {
-  return c >= '0' && c <= '9';
+bool IsBlank(std::string_view bytes) {
+  return bytes.find_first_not_of(std::string_view(" \t\r\n\0", 5)) == std::string_view::npos;
 }
 
 }  // namespace
@@ -17,45 +15,15 @@ bool Digit(char c) {
 RtfBalance ReadBalance(std::string_view rtf) {
   RtfBalance b;
   bool opened = false;
-  size_t i = 0;
-  while (i < rtf.size()) {
-    const char c = rtf[i];
-    if (b.closedAt >= 0) {
-      if (c != ' ' && c != '\t' && c != '\r' && c != '\n' && c != '\0') {
-        b.trailing = true;
-        return b;
-      }
-      ++i;
-      continue;
-    }
-    if (c == '{') {
+  const TRtfLexer lex(rtf);
+  for (TRtfToken t = lex.Read(0); t.Kind != TRtfTokenKind::rtkEnd; t = lex.Read(t.To)) {
+    if (t.Kind == TRtfTokenKind::rtkGroupOpen) {
       ++b.depth;
       opened = true;
-      ++i;
-    } else if (c == '}') {
-      --b.depth;
-      if (b.depth <= 0) {
-        b.closedAt = static_cast<int64_t>(i);
-        if (b.depth < 0 || !opened) b.trailing = true;
-        if (b.trailing) return b;
-      }
-      ++i;
-    } else if (c == '\\' && i + 1 < rtf.size() && Letter(rtf[i + 1])) {
-      size_t j = i + 1;
-      while (j < rtf.size() && Letter(rtf[j])) ++j;
-      const std::string_view word = rtf.substr(i + 1, j - i - 1);
-      if (word != "bin") {
-        i = j;
-        continue;
-      }
-      int64_t count = 0;
-      while (j < rtf.size() && Digit(rtf[j])) count = count * 10 + (rtf[j++] - '0');
-      if (j < rtf.size() && rtf[j] == ' ') ++j;
-      i = j + static_cast<size_t>(count);
-    } else if (c == '\\') {
-      i += 2;  // a control symbol: its byte is text
-    } else {
-      ++i;
+    } else if (t.Kind == TRtfTokenKind::rtkGroupClose && --b.depth <= 0) {
+      b.closedAt = static_cast<int64_t>(t.From);
+      b.trailing = b.depth < 0 || !opened || !IsBlank(rtf.substr(t.To));
+      return b;
     }
   }
   return b;

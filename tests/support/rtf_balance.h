@@ -1,6 +1,7 @@
-// Whether bytes are one balanced RTF document, read the plain way: byte by
-// byte, "\{" "\}" "\\" escaped, the data after \binN skipped. The tests'
-// own reading, kept apart from the engine's guard so each checks the other.
+// Whether bytes are one balanced RTF document, read the plain way: token by
+// token with the RTF lexer, "\{" "\}" "\\" escaped, the data after \binN
+// skipped. The tests' own reading, kept apart from the engine's guard (which
+// reads the output in pieces as it is written) so each checks the other.
 // Single-byte code pages only.
 #pragma once
 
