@@ -99,8 +99,21 @@ void BM_KeywordsInOneParagraph(benchmark::State& state) {
 void BM_KeywordFreeLine(benchmark::State& state) {
   RunWhole(state, KeywordFreeLine(state.range(0)));
 }
+// A template whose groups never close is refused before any output: what is
+// measured is how fast the refusal comes.
 void BM_UnclosedBraces(benchmark::State& state) {
-  RunWhole(state, UnclosedBraces(state.range(0)));
+  const std::string rtf = UnclosedBraces(state.range(0));
+  VUdORO report;
+  report.SetTemplateBuffer(rtf);
+  TNullStream out;
+  for (auto _ : state) {
+    try {
+      report.ExecuteStream({}, out);
+      state.SkipWithError("the unbalanced template was not refused");
+      return;
+    } catch (const EBadRtfFormat&) {
+    }
+  }
 }
 void BM_LargeTemplate(benchmark::State& state) {
   RunWhole(state, LargeTemplate(state.range(0)));
