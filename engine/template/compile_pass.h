@@ -56,7 +56,7 @@ class TQvCompiler {
   // When a keyword failed because the innermost open block does not allow
   // it: that block's keyword position (-1 otherwise) and kind.
   int32_t OpenBlockPosition() const { return FOpenBlockPnt; }
-  int32_t OpenBlockKind() const { return FOpenBlockKind; }
+  TQvBlockKind OpenBlockKind() const { return FOpenBlockKind; }
   // Function keywords naming no known function, keywords that are no
   // value, call or block, and scans over datasets that were not given (with
   // placeholders allowed), with their places.
@@ -110,11 +110,11 @@ class TQvCompiler {
   void CompileElsIf(const std::u16string& Condition, const std::u16string& Codes);
   void CompileEndIf(const std::u16string& Keyword, const std::u16string& Codes);
   int32_t CompileConditionalPart(const std::u16string& Condition, const std::u16string& Codes,
-                                 int32_t Kind);
+                                 TQvBlockKind Kind);
   void OpenElsePart(const std::u16string& Codes);
   // Refuses a block beyond kMaxBlocks, as a misuse of the keyword that
   // opens it (EIllegalScanUse for SCAN, EIllegalIFUse otherwise).
-  void CheckBlockRoom(int32_t Kind) const;
+  void CheckBlockRoom(TQvBlockKind Kind) const;
   void CompileScanKeyword(int32_t Code, const std::u16string& Keyword, const std::u16string& Codes);
   void CompileScan(const std::vector<std::u16string>& Parts, const std::u16string& Keyword,
                    const std::u16string& Codes);
@@ -190,7 +190,7 @@ class TQvCompiler {
   int32_t FiifNumber = 0;
   int32_t FErrKwdPnt = -1;
   int32_t FOpenBlockPnt = -1;
-  int32_t FOpenBlockKind = 0;
+  TQvBlockKind FOpenBlockKind = qvlngScan;
   std::vector<TQvMissingName> FMissedFunctions;
   std::vector<TQvMissingName> FUnreadable;
   std::vector<TQvMissingName> FMissingDataSets;
