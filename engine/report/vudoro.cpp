@@ -4,10 +4,10 @@
 #include <rtfreport/engine/expr/builtin_table.h>
 #include <rtfreport/engine/expr/qvfunc.h>
 #include <rtfreport/engine/report/vudoro.h>
+#include <rtfreport/engine/run/execute_pass.h>
 #include <rtfreport/engine/template/block_links.h>
 #include <rtfreport/engine/template/check_template.h>
 #include <rtfreport/engine/template/compile_pass.h>
-#include <rtfreport/engine/template/execute_pass.h>
 #include <rtfreport/engine/template/font_scripts.h>
 #include <rtfreport/engine/template/section_headers.h>
 #include <rtfreport/engine/template/template_position.h>

@@ -4,7 +4,7 @@
 // block record sends execution, and which braces keep the report's groups
 // balanced when a block repeats or is left out, the compile pass wrote into
 // the records (block_links.h): nothing here measures or looks for them.
-#include <rtfreport/engine/template/execute_pass.h>
+#include <rtfreport/engine/run/execute_pass.h>
 
 namespace rtfreport {
 

@@ -5,7 +5,7 @@
 
 #include <rtfreport/engine/core/dataset_ops.h>
 #include <rtfreport/engine/render/format_table.h>
-#include <rtfreport/engine/template/execute_pass.h>
+#include <rtfreport/engine/run/execute_pass.h>
 #include <rtfreport/platform/ascii_case.h>
 #include <rtfreport/platform/date_text.h>
 #include <rtfreport/platform/date_time.h>

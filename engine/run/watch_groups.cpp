@@ -3,7 +3,7 @@
 // report names the block that wrote the closing brace; where it never
 // closes, how many groups stay open. Either way the run fails before the
 // output replaces anything.
-#include <rtfreport/engine/template/execute_pass.h>
+#include <rtfreport/engine/run/execute_pass.h>
 #include <rtfreport/engine/template/template_position.h>
 #include <rtfreport/platform/exception.h>
 #include <rtfreport/platform/stream.h>
