@@ -59,7 +59,7 @@ void TQvCommandCursor::ReadBlock(TQvBlockCommand& Cmd) {
   Cmd.TrailingCodes = FStream->CmString(GetInt32LE(p + kBlockTrail));
   Cmd.BlockNumber = GetInt16LE(p + kBlockNumber);
   Cmd.Jump = GetInt32LE(p + kBlockJump);
-  Cmd.EmptyBalance = FStream->CmString(GetInt32LE(p + kBlockEmpty));
+  Cmd.EmptyBalance = GetInt32LE(p + kBlockEmpty);
   Cmd.FullBalance = GetInt32LE(p + kBlockFull);
   Cmd.PrepareWhenLeftOut = GetInt32LE(p + kBlockPrep) == 1;
   Cmd.ElsePart = branch && GetInt32LE(p + kBranchElse) == 1;

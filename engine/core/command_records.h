@@ -54,7 +54,9 @@ struct TQvBlockCommand {
   // scan must walk its body to prepare the accumulators in it (start
   // records); the net groups one repetition of a scan leaves open (the
   // footer and end records, which repeat it).
-  std::u16string_view EmptyBalance;
+  // (A pool index: looked up only when a block is left out, not at every
+  // repetition.)
+  int32_t EmptyBalance = -1;
   int32_t FullBalance = 0;
   bool PrepareWhenLeftOut = false;
   bool ElsePart = false;  // cmBranch only

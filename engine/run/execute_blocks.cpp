@@ -94,7 +94,7 @@ bool TQvExecutor::WalkScanBody(TQvBlockCommand& End) {
 void TQvExecutor::LeaveScanOut(TQvScanInfo& Info, const TQvBlockCommand& Start) {
   TQvBlockCommand end;
   if (!(Start.PrepareWhenLeftOut ? WalkScanBody(end) : SkipToBlockEnd(Start, end))) return;
-  WriteOut(Start.EmptyBalance);
+  WriteOut(FCmStream.CmString(Start.EmptyBalance));
   WriteOut(end.KeywordCodes);
   WriteOut(end.TrailingCodes);
   FireScanEvent(FEvents.Eof);
@@ -170,7 +170,7 @@ void TQvExecutor::StartBranch() {
 void TQvExecutor::LeaveBranchOut(TQvScanInfo& Info, const TQvBlockCommand& Start) {
   TQvBlockCommand end;
   if (!SkipToBlockEnd(Start, end)) return;
-  WriteOut(Start.EmptyBalance);
+  WriteOut(FCmStream.CmString(Start.EmptyBalance));
   WriteOut(end.KeywordCodes);
   WriteOut(end.TrailingCodes);
   Info.SetIsCompleted(true);

@@ -82,7 +82,10 @@ struct TQvBlockRunState {
 class TQvScanInfo {
  public:
   TQvScanInfo(VUdORO* OwnerReport, const TQvBlockDescriptor& Block, TDataSet* DataSet)
-      : FOwnerReport(OwnerReport), FBlock(&Block) {
+      : FOwnerReport(OwnerReport),
+        FBlock(&Block),
+        FLevel(Block.Level),
+        FWhile(Block.IsWhile || Block.Kind != qvlngScan) {
     FRun.DataSet = DataSet;
   }
 
@@ -104,11 +107,11 @@ class TQvScanInfo {
   bool IsFooter() const { return FBlock->IsFooter; }
   // A scan with a while condition, and every branch part: a part runs
   // while its condition holds.
-  bool IsWhile() const { return FBlock->IsWhile || FBlock->Kind != qvlngScan; }
+  bool IsWhile() const { return FWhile; }
   const std::u16string& WhileString() const { return FBlock->WhileString; }
   TQvBlockKind QvLngId() const { return FBlock->Kind; }
   int32_t Number() const { return FBlock->Number; }
-  int32_t ScanLevel() const { return FBlock->Level; }
+  int32_t ScanLevel() const { return FLevel; }
 
   // --- Where the run stands ---
   bool IsCompleted() const { return FRun.IsCompleted; }
@@ -133,6 +136,9 @@ class TQvScanInfo {
 
   VUdORO* FOwnerReport;
   const TQvBlockDescriptor* FBlock;
+  // Copies of what every record asks, saving the way to the descriptor.
+  int32_t FLevel;
+  bool FWhile;
   TQvBlockRunState FRun;
 };
 
