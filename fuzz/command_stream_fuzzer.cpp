@@ -39,8 +39,8 @@ namespace {
   return false;
 }
 
-// Reads every record to cmEnd by its kind, patching value records; returns
-// the record starts seen.
+// Reads every record to cmEnd by its kind, patching value records and
+// linking block records; returns the record starts seen.
 std::vector<int32_t> ReadAll(TQvCommandStream& Stream) {
   TQvCommandCursor cur(Stream);
   TQvBlockCommand block;
@@ -54,6 +54,14 @@ std::vector<int32_t> ReadAll(TQvCommandStream& Stream) {
     starts.push_back(cur.RecordStart());
     if (IsBlockCommand(id)) {
       cur.ReadBlock(block);
+      TQvBlockLink link;
+      link.Jump = cur.RecordStart();
+      link.EmptyBalance = u"}";
+      try {
+        Stream.LinkBlock(cur.RecordStart(), link);
+      } catch (const Exception&) {
+        // A block record cut short: not linked, and said so.
+      }
     } else if (id == cmNextRecord) {
       cur.ReadNextRecord();
     } else if (id == cmMissedKeyword) {
@@ -64,7 +72,7 @@ std::vector<int32_t> ReadAll(TQvCommandStream& Stream) {
       else
         cur.ReadRowContent(content);
       try {
-        cur.PatchFieldResolution(3, rcdata, true);
+        Stream.PatchFieldResolution(cur.RecordStart(), 3, rcdata, true);
       } catch (const Exception&) {
         // A value record cut short: not patched, and said so.
       }

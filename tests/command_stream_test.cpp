@@ -310,7 +310,7 @@ TEST_F(CommandStream, FieldResolutionIsPatchedInPlace) {
   EXPECT_EQ(got.NField, -1);
   EXPECT_EQ(got.DefinedType, rcsimple);
   EXPECT_FALSE(got.Defined);
-  cur.PatchFieldResolution(5, rcdata, true);
+  cs.PatchFieldResolution(cur.RecordStart(), 5, rcdata, true);
   EXPECT_EQ(cur.RecordStart(), offset);
   EXPECT_EQ(cur.LastPosition(), 1);
   // The cursor stands at the end of the patched record.
@@ -336,6 +336,9 @@ TEST_F(CommandStream, FieldResolutionIsPatchedInPlace) {
                    "Command stream: no value record at offset 0");
   EXPECT_THROW_MSG(cs.PatchFieldResolution(cs.Size() - 4, 1, rcdata, true), Exception,
                    "Command stream: no value record at offset " + std::to_string(cs.Size() - 4));
+  // Linking wants a block record there, likewise.
+  EXPECT_THROW_MSG(cs.LinkBlock(offset, TQvBlockLink{}), Exception,
+                   "Command stream: no block record at offset " + std::to_string(offset));
   EXPECT_EQ(cs.Bytes(), after);
 }
 
@@ -445,20 +448,27 @@ TEST_F(CommandStream, DumpListsEveryRecordByTheCommandTable) {
   cs.WriteExprEnd(140);
   cs.WriteBlock(cmBranch, 150, u"", u"\\par ", 2, true);
   cs.WriteEnd(151);
+  // A jump shows as an arrow; the fields only some block records use, only
+  // where set.
+  TQvBlockLink link;
+  link.Jump = 300;
+  link.EmptyBalance = u"}";
+  link.PrepareWhenLeftOut = true;
+  cs.LinkBlock(16, link);
   const std::string expected =
       "0 cmStart pos=1\n"
-      "16 cmScan pos=120 kw=\"\\\\b \" trail=\"\" block=1\n"
-      "42 cmVariable pos=130 stestf=\"\\\\\\\\x\\\\\\\\\" alias=\"\" field=\"x\" "
+      "16 cmScan pos=120 kw=\"\\\\b \" trail=\"\" block=1 \xE2\x86\x92 300 empty=\"}\" prep=1\n"
+      "58 cmVariable pos=130 stestf=\"\\\\\\\\x\\\\\\\\\" alias=\"\" field=\"x\" "
       "sout=\"\\\"q\\\"\\n\\xE9\\u0416\" fmt=0/0/0 ftype=rcsimple nfield=-1 deftype=rcsimple "
       "defined=0\n"
-      "96 cmExprStart pos=140 stestf=\"\" alias=\"\" field=\"IIF(a,b,c)\" sout=\"\" fmt=2/15/4 "
+      "112 cmExprStart pos=140 stestf=\"\" alias=\"\" field=\"IIF(a,b,c)\" sout=\"\" fmt=2/15/4 "
       "ftype=rcdata nfield=-62 deftype=rcdata defined=1 print=1 cond=0 block=1\n"
-      "160 cmApply pos=140 fn=-66 args=1 iif=1 argpos=0 enclosing=-62\n"
-      "196 cmApply pos=140 fn=-62 args=3 iif=0 argpos=0 enclosing=0\n"
-      "232 cmApply pos=140 fn=-30 args=2 iif=0 argpos=1 enclosing=-7\n"
-      "268 cmExprEnd pos=140\n"
-      "284 cmBranch pos=150 kw=\"\" trail=\"\\\\par \" block=2 else=1\n"
-      "314 cmEnd pos=151\n";
+      "176 cmApply pos=140 fn=-66 args=1 iif=1 argpos=0 enclosing=-62\n"
+      "212 cmApply pos=140 fn=-62 args=3 iif=0 argpos=0 enclosing=0\n"
+      "248 cmApply pos=140 fn=-30 args=2 iif=0 argpos=1 enclosing=-7\n"
+      "284 cmExprEnd pos=140\n"
+      "300 cmBranch pos=150 kw=\"\" trail=\"\\\\par \" block=2 else=1\n"
+      "346 cmEnd pos=151\n";
   EXPECT_EQ(cs.Dump(), expected);
 
   // A namer names the functions it knows.
@@ -472,11 +482,11 @@ TEST_F(CommandStream, DumpListsEveryRecordByTheCommandTable) {
   // A record that disagrees with the layout is flagged, and a cut listing
   // says so.
   std::string& bytes = const_cast<std::string&>(cs.Bytes());
-  bytes[314 + 12] = 9;  // cmEnd's back-link becomes 9
-  bytes[314 + 13] = 0;
+  bytes[346 + 12] = 9;  // cmEnd's back-link becomes 9
+  bytes[346 + 13] = 0;
   bytes.resize(bytes.size() + 5);
   const std::string damaged = cs.Dump();
-  EXPECT_NE(damaged.find("314 cmEnd pos=151 !link=9\n330 (truncated)\n"), std::string::npos)
+  EXPECT_NE(damaged.find("346 cmEnd pos=151 !link=9\n362 (truncated)\n"), std::string::npos)
       << damaged;
 }
 

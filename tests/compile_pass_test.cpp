@@ -2,6 +2,7 @@
 // templates) and by its messages, every one of them.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <regex>
 #include <string>
 #include <vector>
@@ -101,8 +102,10 @@ TEST_F(CompilePass, IifCompilesWithItsThreeMarkers) {
 }
 
 TEST_F(CompilePass, BlocksAreNumberedInTemplateOrder) {
-  const std::string dump =
-      Dump("|SCAN(ORDERS),Page|\\par |IF(a)|\\par x|ELSIF(b)|y|ELSE|z|ENDIF|\\par |ENDSCAN|\\par ");
+  // Where the records jump is the next test's.
+  const std::string dump = std::regex_replace(
+      Dump("|SCAN(ORDERS),Page|\\par |IF(a)|\\par x|ELSIF(b)|y|ELSE|z|ENDIF|\\par |ENDSCAN|\\par "),
+      std::regex(" \xE2\x86\x92 [0-9]+"), "");
   EXPECT_EQ(Records(dump, "cmScan"),
             (std::vector<std::string>{"cmScan pos=39 kw=\"\" trail=\"\" block=1"}));
   EXPECT_EQ(Records(dump, "cmBranch"), (std::vector<std::string>{
@@ -128,6 +131,81 @@ TEST_F(CompilePass, BlocksAreNumberedInTemplateOrder) {
       dump.find("field=\"ELSIF(b)\" sout=\"\" fmt=0/18/2 ftype=rcdata nfield=-63 deftype=rcdata "
                 "defined=1 print=0 cond=1 block=3"),
       std::string::npos);
+}
+
+// The block records after linking, one line each for those that jump or
+// carry a balance: "name block → name block" with the record jumped to,
+// then what the record holds for leaving its block out or repeating it.
+std::vector<std::string> BlockLinks(const std::string& dump) {
+  static const std::regex line(
+      R"((\d+) (cm\w+) .*block=(\d+)(?: \xE2\x86\x92 (\d+))?((?: empty="[^"]*")?(?: full=-?\d+)?(?: prep=1)?).*)");
+  std::map<std::string, std::string> at;  // offset -> "name block"
+  std::vector<std::smatch> blocks;
+  std::vector<std::string> lines;
+  for (size_t from = 0; from < dump.size();) {
+    const size_t end = dump.find('\n', from);
+    lines.push_back(dump.substr(from, end - from));
+    from = end + 1;
+  }
+  std::vector<std::string> out;
+  for (const std::string& l : lines) {
+    std::smatch m;
+    if (std::regex_match(l, m, line)) at[m[1]] = m[2].str() + " " + m[3].str();
+  }
+  for (const std::string& l : lines) {
+    std::smatch m;
+    if (!std::regex_match(l, m, line) || (!m[4].matched && m[5].length() == 0)) continue;
+    std::string entry = m[2].str() + " " + m[3].str();
+    if (m[4].matched) entry += " \xE2\x86\x92 " + (at.count(m[4]) ? at[m[4]] : "?" + m[4].str());
+    out.push_back(entry + m[5].str());
+  }
+  return out;
+}
+
+// A block's start jumps to its own end (where a block left out goes on),
+// a scan's footer and end to where a repetition starts again: its entry,
+// or its start without one. Braces the body leaves open are written when
+// the block is left out ("empty") or repeats ("full"); a scan whose body
+// creates variables walks it when left out ("prep").
+TEST_F(CompilePass, BlockRecordsJumpWithinTheirBlock) {
+  struct Case {
+    const char* name;
+    std::string body;
+    std::vector<std::string> links;
+  };
+  const std::string arrow = " \xE2\x86\x92 ";
+  const Case cases[] = {
+      {"nested scans with entry and footer",
+       "|SCAN(ORDERS)|a|SCANENTRY|b|SCAN(CUSTOMERS)|c|ENDSCAN|d|SCANFOOTER|e|ENDSCAN|",
+       {"cmScan 1" + arrow + "cmEndScan 1", "cmScan 2" + arrow + "cmEndScan 2",
+        "cmEndScan 2" + arrow + "cmScan 2", "cmScanFooter 1" + arrow + "cmScanEntry 1",
+        "cmEndScan 1" + arrow + "cmScanEntry 1"}},
+      {"IF, ELSIF and ELSE parts",
+       "|IF(a)|x|ELSIF(b)|y|ELSE|z|ENDIF|",
+       {"cmBranch 1" + arrow + "cmBranchEnd 1", "cmBranch 2" + arrow + "cmBranchEnd 2",
+        "cmBranch 3" + arrow + "cmBranchEnd 3", "cmBranch 4" + arrow + "cmBranchEnd 4"}},
+      {"scans and branches inside each other",
+       "|IF(a)||SCAN(ORDERS)||IF(b)|x|ENDIF||ENDSCAN||ENDIF|",
+       {"cmBranch 1" + arrow + "cmBranchEnd 1", "cmScan 2" + arrow + "cmEndScan 2",
+        "cmBranch 3" + arrow + "cmBranchEnd 3", "cmEndScan 2" + arrow + "cmScan 2"}},
+      {"groups opened in the body (and its branch) and closed after it",
+       "|SCAN(ORDERS)|{\\b |IF(a)|{\\i x|ENDIF||ENDSCAN|}",
+       {"cmScan 1" + arrow + "cmEndScan 1 empty=\"{{\"",
+        "cmBranch 2" + arrow + "cmBranchEnd 2 empty=\"{\"",
+        "cmEndScan 1" + arrow + "cmScan 1 full=2"}},
+      {"a footer ends what a repetition counts",
+       "|SCAN(ORDERS)|{a|SCANFOOTER|}|ENDSCAN|",
+       {"cmScan 1" + arrow + "cmEndScan 1", "cmScanFooter 1" + arrow + "cmScan 1 full=1",
+        "cmEndScan 1" + arrow + "cmScan 1 full=1"}},
+      {"an accumulator in a nested scan",
+       "|SCAN(ORDERS)||SCAN(CUSTOMERS)||SUM(ORDERS.Amount, t)||ENDSCAN||ENDSCAN|",
+       {"cmScan 1" + arrow + "cmEndScan 1 prep=1", "cmScan 2" + arrow + "cmEndScan 2 prep=1",
+        "cmEndScan 2" + arrow + "cmScan 2", "cmEndScan 1" + arrow + "cmScan 1"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(BlockLinks(Dump(c.body)), c.links);
+  }
 }
 
 TEST_F(CompilePass, UnknownFunctionsStayAsTextOrBecomeMissedKeywords) {

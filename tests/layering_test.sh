@@ -22,7 +22,7 @@ compiles() {
   printf '#include <rtfreport/%s>\n' "$header" >"$work/$name.cpp"
   if "$cxx" -std=c++20 -fsyntax-only "${flags[@]}" "$work/$name.cpp" 2>"$work/$name.err"; then
     got=ok
-  elif grep -q "$header: No such file" "$work/$name.err"; then
+  elif grep -q "rtfreport/$header: No such file" "$work/$name.err"; then
     got=missing
   else
     got=other
@@ -40,6 +40,7 @@ core=(rtfengine_core rtfplatform)
 expr=(rtfengine_expr "${core[@]}")
 render=(rtfengine_render "${expr[@]}")
 template=(rtfengine_template "${render[@]}")
+run=(rtfengine_run "${template[@]}")
 
 compiles ok core_sees_core engine/core/command_stream.h "${core[@]}"
 compiles missing core_above engine/expr/expr_evaluator.h "${core[@]}"
@@ -47,8 +48,10 @@ compiles ok expr_sees_core engine/expr/expr_evaluator.h "${expr[@]}"
 compiles missing expr_above engine/report/vudoro.h "${expr[@]}"
 compiles ok render_sees_expr engine/render/value_writer.h "${render[@]}"
 compiles missing render_above engine/template/template_reader.h "${render[@]}"
-compiles ok template_sees_render engine/template/execute_pass.h "${template[@]}"
-compiles missing template_above engine/report/qvbasereport.h "${template[@]}"
+compiles ok template_sees_render engine/template/compile_pass.h "${template[@]}"
+compiles missing template_above engine/run/execute_pass.h "${template[@]}"
+compiles ok run_sees_template engine/run/execute_pass.h "${run[@]}"
+compiles missing run_above engine/report/qvbasereport.h "${run[@]}"
 compiles missing platform_above engine/core/conscom.h rtfplatform
 # The data sources are a library the engine does not link, nor they it.
 compiles missing sources_engine engine/core/conscom.h rtfsources rtfplatform

@@ -151,5 +151,47 @@ TEST(Blocks, SelectedRows) {
   EXPECT_FALSE(info->UseSelectedRows());
 }
 
+// The runs of one compiled template share its block descriptors and
+// nothing they change: each has its own datasets (by the descriptor's
+// index) and its own first pass, completion and selected rows.
+TEST(Blocks, RunsShareTheDescriptorsNotTheirState) {
+  bool manage = false;
+  auto compiledWith = Numbers(2);
+  auto other = Numbers(3);
+  TQvScans compiled(nullptr, manage);
+  compiled.EnterScan({.CmPosition = 0,
+                      .ScanPnt = 1,
+                      .DataSet = compiledWith.get(),
+                      .DataSetIndex = 0,
+                      .QvLngId = qvlngScan});
+  compiled.EnterScan({.CmPosition = 40, .ScanPnt = 2, .QvLngId = qvlngIf});
+  compiled.ExitScan();
+  compiled.ExitScan();
+  TQvScanInfo* first = compiled.ScanInfo(1);
+  first->SetFirstPass(false);
+  first->SetIsCompleted(true);
+
+  TDataSet* sets[] = {other.get()};
+  TQvScans run(nullptr, manage, compiled.Blocks(), [&](int32_t i) { return sets[i]; });
+  EXPECT_EQ(run.ScCount(), 2);
+  TQvScanInfo* scan = run.ScanInfo(1);
+  ASSERT_NE(scan, nullptr);
+  EXPECT_EQ(&scan->Descriptor(), &first->Descriptor());
+  EXPECT_EQ(scan->DataSet(), other.get());
+  EXPECT_TRUE(scan->FirstPass());
+  EXPECT_FALSE(scan->IsCompleted());
+  TBookmarkList rows;
+  rows.Add(1);
+  scan->SetSelectedRows(&rows);
+  EXPECT_EQ(first->SelectedRows(), nullptr);
+  // A branch part is its own kind and runs while its condition holds.
+  const TQvScanInfo* branch = run.ScanInfo(2);
+  ASSERT_NE(branch, nullptr);
+  EXPECT_EQ(branch->QvLngId(), qvlngIf);
+  EXPECT_TRUE(branch->IsWhile());
+  EXPECT_EQ(branch->ScanLevel(), 2);
+  EXPECT_FALSE(scan->IsWhile());
+}
+
 }  // namespace
 }  // namespace rtfreport

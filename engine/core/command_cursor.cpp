@@ -18,6 +18,10 @@ constexpr int32_t kBlockSize = PayloadSizeOf(K::pkBlock);
 constexpr int32_t kBlockKw = Off(K::pkBlock, "kw");
 constexpr int32_t kBlockTrail = Off(K::pkBlock, "trail");
 constexpr int32_t kBlockNumber = Off(K::pkBlock, "block");
+constexpr int32_t kBlockJump = Off(K::pkBlock, "jump");
+constexpr int32_t kBlockEmpty = Off(K::pkBlock, "empty");
+constexpr int32_t kBlockFull = Off(K::pkBlock, "full");
+constexpr int32_t kBlockPrep = Off(K::pkBlock, "prep");
 constexpr int32_t kBranchElse = Off(K::pkBranch, "else");
 constexpr int32_t kNextRecordBlock = Off(K::pkBlockNumber, "block");
 constexpr int32_t kMissedCodes = Off(K::pkCodes, "codes");
@@ -54,6 +58,10 @@ void TQvCommandCursor::ReadBlock(TQvBlockCommand& Cmd) {
   Cmd.KeywordCodes = FStream->CmString(GetInt32LE(p + kBlockKw));
   Cmd.TrailingCodes = FStream->CmString(GetInt32LE(p + kBlockTrail));
   Cmd.BlockNumber = GetInt16LE(p + kBlockNumber);
+  Cmd.Jump = GetInt32LE(p + kBlockJump);
+  Cmd.EmptyBalance = GetInt32LE(p + kBlockEmpty);
+  Cmd.FullBalance = GetInt32LE(p + kBlockFull);
+  Cmd.PrepareWhenLeftOut = GetInt32LE(p + kBlockPrep) == 1;
   Cmd.ElsePart = branch && GetInt32LE(p + kBranchElse) == 1;
 }
 

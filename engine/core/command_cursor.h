@@ -1,4 +1,5 @@
-// Reading a command stream: a cursor reads one record header at a time, then
+// Reading a command stream: a cursor only reads (a compiled stream does not
+// change while reports run it). It reads one record header at a time, then
 // either the payload its kind has (each typed reader checks that kind in
 // the command table) or a skip past it. Several cursors may read one stream;
 // the execution pass keeps one for running and walks ahead with others.
@@ -31,7 +32,7 @@ namespace rtfreport {
 
 class TQvCommandCursor {
  public:
-  explicit TQvCommandCursor(TQvCommandStream& Stream) : FStream(&Stream) {}
+  explicit TQvCommandCursor(const TQvCommandStream& Stream) : FStream(&Stream) {}
 
   // Back to the first record, as a new cursor.
   void Rewind() {
@@ -90,11 +91,6 @@ class TQvCommandCursor {
   void ReadExprStart(TQvExprStartCommand& Cmd);
   void ReadApply(TQvApplyCommand& Cmd);
 
-  // Right after ReadRowContent: stores the field resolution into that record
-  // (the cursor stays at its end).
-  void PatchFieldResolution(int32_t NField, TQvRcTypes DefinedType, bool Defined) {
-    FStream->PatchFieldResolution(FRecordStart, NField, DefinedType, Defined);
-  }
   // Leaves the cursor as if the record that begins at `RecordStart` and ends
   // at `End` had just been read again.
   void ResumeAfterRecord(int32_t End, int32_t RecordStart) {
@@ -115,7 +111,7 @@ class TQvCommandCursor {
   int32_t RecordStart() const { return FRecordStart; }
   int32_t Offset() const { return FOffset; }
   bool AtEnd() const { return FOffset >= Size(); }
-  TQvCommandStream& Stream() const { return *FStream; }
+  const TQvCommandStream& Stream() const { return *FStream; }
 
  private:
   int32_t Size() const { return FStream->Size(); }
@@ -158,7 +154,7 @@ class TQvCommandCursor {
   template <typename TContent>
   void DecodeContent(const char* p, TContent& Content) const;
 
-  TQvCommandStream* FStream;
+  const TQvCommandStream* FStream;
   int32_t FOffset = 0;
   int32_t FRecordStart = 0;
   int32_t FCmLastId = cmStart;

@@ -1,9 +1,12 @@
 // The listing of a compiled template: one line per record, in stream order,
 // for tests of the compile pass and for `rtfreport --dump`. The listing is
-// ASCII-only and stable: every payload field is shown under the name the
-// command table gives it, strings quoted with C-style escapes, and a record
-// whose skip or back-link disagrees with the table is flagged ("!skip=",
-// "!link=") instead of being trusted, so a damaged stream can be read too.
+// stable and ASCII-only but for the arrow of a jump ("→ 412": the offset of
+// the record execution goes on at; nothing for a record that goes nowhere).
+// Every other payload field is shown under the name the command table gives
+// it (those only some records use, only when set), strings quoted with
+// C-style escapes, and a record whose skip or back-link disagrees with the
+// table is flagged ("!skip=", "!link=") instead of being trusted, so a
+// damaged stream can be read too.
 #include <cstdio>
 #include <string>
 
@@ -112,6 +115,10 @@ class TDumper {
   }
 
   void Value(const TQvPayloadField& f) {
+    if (f.OnlyWhenSet && Unset(f)) {
+      FCur.Seek(FCur.Pos() + CmFieldWidth(f.Type));
+      return;
+    }
     switch (f.Type) {
       case TQvCmField::cfPool:
         AppendQuoted(Named(f.Name), FStream.CmString(FCur.Int32(-1)));
@@ -135,12 +142,28 @@ class TDumper {
       case TQvCmField::cfRcType:
         Named(f.Name) += RcTypeName(FCur.Byte());
         break;
+      case TQvCmField::cfJump: {
+        const int32_t to = FCur.Int32(-1);
+        if (to >= 0) FOut += " \xE2\x86\x92 " + std::to_string(to);  // UTF-8 "→"
+        break;
+      }
       case TQvCmField::cfFormat: {
         const int32_t n = FCur.Int32(), p = FCur.Int32(), d = FCur.Int32();
         Named(f.Name) += std::to_string(n) + '/' + std::to_string(p) + '/' + std::to_string(d);
         break;
       }
     }
+  }
+
+  // Whether the field at the cursor holds nothing: no pool string (or an
+  // empty one), 0 or false.
+  bool Unset(const TQvPayloadField& f) {
+    const int32_t at = FCur.Pos();
+    const int32_t value = f.Type == TQvCmField::cfShort ? FCur.Int16() : FCur.Int32();
+    FCur.Seek(at);
+    if (f.Type == TQvCmField::cfPool) return FStream.CmString(value).empty();
+    if (f.Type == TQvCmField::cfFlag) return value != 1;
+    return value == 0;
   }
 
   // Returns false when the rest of the bytes cannot be walked.

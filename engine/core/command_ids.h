@@ -56,6 +56,7 @@ enum class TQvCmField : uint8_t {
   cfShort,     // 16-bit integer: a block number
   cfRcType,    // byte: a TQvRcTypes
   cfFormat,    // three integers: fmtnumber, precision, decimals
+  cfJump,      // integer: the stream offset of the record to go on at, -1 for none
 };
 
 // Widths of the stored scalars.
@@ -76,6 +77,7 @@ constexpr int32_t CmFieldWidth(TQvCmField field) {
     case TQvCmField::cfInt:
     case TQvCmField::cfFunction:
     case TQvCmField::cfFlag:
+    case TQvCmField::cfJump:
       return CmIntSize;
     case TQvCmField::cfShort:
       return CmShortSize;
@@ -90,12 +92,15 @@ constexpr int32_t CmFieldWidth(TQvCmField field) {
 struct TQvPayloadField {
   std::string_view Name;  // as the dump shows it
   TQvCmField Type;
+  // The dump leaves the field out while it holds nothing (no pool string,
+  // 0, false): fields only some records of a kind use.
+  bool OnlyWhenSet = false;
 };
 
 enum class TQvPayloadKind : uint8_t {
   pkNone,         // nothing
   pkCodes,        // one pool index: control words
-  pkBlock,        // KeywordCodes, TrailingCodes, block number
+  pkBlock,        // KeywordCodes, TrailingCodes, block number, jump, balances
   pkBranch,       // as pkBlock, then the ElsePart flag
   pkBlockNumber,  // block number alone
   pkRowContent,   // TQvRowContent
@@ -115,8 +120,19 @@ constexpr Fields<N + M> Join(const Fields<N>& a, const Fields<M>& b) {
   return out;
 }
 inline constexpr Fields<1> kCodes{{{"codes", F::cfPool}}};
-inline constexpr Fields<3> kBlock{{{"kw", F::cfPool}, {"trail", F::cfPool}, {"block", F::cfShort}}};
-inline constexpr Fields<4> kBranch = Join(kBlock, Fields<1>{{{"else", F::cfFlag}}});
+// A block record carries where execution goes on from it (the jump); a
+// block's start record the braces it writes when left out ("empty") and
+// whether a left-out scan must still walk its body to prepare accumulators
+// ("prep"); a scan's footer and end the groups one repetition leaves open
+// ("full"). The link pass fills them in once the whole stream is written.
+inline constexpr Fields<7> kBlock{{{"kw", F::cfPool},
+                                   {"trail", F::cfPool},
+                                   {"block", F::cfShort},
+                                   {"jump", F::cfJump},
+                                   {"empty", F::cfPool, true},
+                                   {"full", F::cfInt, true},
+                                   {"prep", F::cfFlag, true}}};
+inline constexpr Fields<8> kBranch = Join(kBlock, Fields<1>{{{"else", F::cfFlag}}});
 inline constexpr Fields<1> kBlockNumber{{{"block", F::cfShort}}};
 inline constexpr Fields<9> kRowContent{{{"stestf", F::cfPool},
                                         {"alias", F::cfPool},
@@ -179,8 +195,8 @@ constexpr int32_t PayloadFieldOffset(TQvPayloadKind kind, std::string_view name)
 
 // The sizes the record layout fixes.
 static_assert(PayloadSizeOf(TQvPayloadKind::pkCodes) == 4);
-static_assert(PayloadSizeOf(TQvPayloadKind::pkBlock) == 10);
-static_assert(PayloadSizeOf(TQvPayloadKind::pkBranch) == 14);
+static_assert(PayloadSizeOf(TQvPayloadKind::pkBlock) == 26);
+static_assert(PayloadSizeOf(TQvPayloadKind::pkBranch) == 30);
 static_assert(PayloadSizeOf(TQvPayloadKind::pkBlockNumber) == 2);
 static_assert(PayloadSizeOf(TQvPayloadKind::pkRowContent) == 38);
 static_assert(PayloadSizeOf(TQvPayloadKind::pkExprStart) == 48);
@@ -318,8 +334,8 @@ static_assert(command_ids_detail::NamesAreUnique());
 // The payload widths per command, as the record layout fixes them.
 static_assert(command_ids_detail::KindHasSize(TQvPayloadKind::pkNone, 0));
 static_assert(command_ids_detail::KindHasSize(TQvPayloadKind::pkCodes, 4));
-static_assert(command_ids_detail::KindHasSize(TQvPayloadKind::pkBlock, 10));
-static_assert(command_ids_detail::KindHasSize(TQvPayloadKind::pkBranch, 14));
+static_assert(command_ids_detail::KindHasSize(TQvPayloadKind::pkBlock, 26));
+static_assert(command_ids_detail::KindHasSize(TQvPayloadKind::pkBranch, 30));
 static_assert(command_ids_detail::KindHasSize(TQvPayloadKind::pkBlockNumber, 2));
 static_assert(command_ids_detail::KindHasSize(TQvPayloadKind::pkRowContent, 38));
 static_assert(command_ids_detail::KindHasSize(TQvPayloadKind::pkExprStart, 48));

@@ -46,7 +46,28 @@ struct TQvBlockCommand {
   std::u16string_view KeywordCodes;
   std::u16string_view TrailingCodes;
   int16_t BlockNumber = 0;
+  // Where execution goes on, -1 for nowhere: a block's start names its own
+  // end (where a left-out block resumes), a scan's footer and end name the
+  // command a repetition starts again at.
+  int32_t Jump = -1;
+  // The braces the block writes when it is left out and whether a left-out
+  // scan must walk its body to prepare the accumulators in it (start
+  // records); the net groups one repetition of a scan leaves open (the
+  // footer and end records, which repeat it).
+  // (A pool index: looked up only when a block is left out, not at every
+  // repetition.)
+  int32_t EmptyBalance = -1;
+  int32_t FullBalance = 0;
+  bool PrepareWhenLeftOut = false;
   bool ElsePart = false;  // cmBranch only
+};
+
+// What the link pass stores into a block record.
+struct TQvBlockLink {
+  int32_t Jump = -1;
+  std::u16string EmptyBalance;
+  int32_t FullBalance = 0;
+  bool PrepareWhenLeftOut = false;
 };
 
 struct TQvExprStartCommand {

@@ -99,6 +99,17 @@ void TQvCommandStream::WriteCommandTrailer() {
   FCmPos = Size();
 }
 
+void TQvCommandStream::Swap(TQvCommandStream& Other) noexcept {
+  FBytes.swap(Other.FBytes);
+  FCmStrings.swap(Other.FCmStrings);
+  FCmStringIndex.swap(Other.FCmStringIndex);
+  std::swap(FOpen, Other.FOpen);
+  std::swap(FCmPos, Other.FCmPos);
+  std::swap(FCmLastId, Other.FCmLastId);
+  std::swap(FLastRecordStart, Other.FLastRecordStart);
+  std::swap(FPendingPayload, Other.FPendingPayload);
+}
+
 int32_t TQvCommandStream::LastRecordPosition() const {
   if (FLastRecordStart < 0) return 0;
   return GetInt32LE(FBytes.data() + FLastRecordStart + CmIntSize);
@@ -206,8 +217,26 @@ void TQvCommandStream::WriteBlock(int32_t Id, int32_t Position, std::u16string K
   AppendString(std::move(KeywordCodes));
   AppendString(std::move(TrailingCodes));
   AppendInt16(block);
+  AppendInt32(-1);  // jump, balances and preparation: the link pass sets them
+  AppendInt32(-1);
+  AppendInt32(0);
+  AppendInt32(0);
   if (Id == cmBranch) AppendInt32(ElsePart ? 1 : 0);
   WriteCommandTrailer();
+}
+
+void TQvCommandStream::LinkBlock(int32_t RecordStart, const TQvBlockLink& Link) {
+  using K = TQvPayloadKind;
+  constexpr int32_t kRecordSize = CmHeaderSize + PayloadSizeOf(K::pkBlock) + CmTrailerSize;
+  if (RecordStart < 0 || RecordStart > Size() - kRecordSize ||
+      !IsBlockCommand(GetInt32LE(FBytes.data() + RecordStart)))
+    throw Exception(u"Command stream: no block record at offset " + IntToStr(RecordStart));
+  char* p = FBytes.data() + RecordStart + CmHeaderSize;
+  PutInt32LE(p + PayloadFieldOffset(K::pkBlock, "jump"), Link.Jump);
+  PutInt32LE(p + PayloadFieldOffset(K::pkBlock, "empty"),
+             Link.EmptyBalance.empty() ? -1 : AddCmString(Link.EmptyBalance));
+  PutInt32LE(p + PayloadFieldOffset(K::pkBlock, "full"), Link.FullBalance);
+  PutInt32LE(p + PayloadFieldOffset(K::pkBlock, "prep"), Link.PrepareWhenLeftOut ? 1 : 0);
 }
 
 void TQvCommandStream::WriteNextRecord(int32_t Position, int32_t BlockNumber) {

@@ -37,6 +37,8 @@ class TQvCommandStream {
   // buffer again and again as it compiles.
   void OpenCommandStream(size_t ExpectedBytes = 0);
   void CloseCommandStream();  // frees the bytes and the pool
+  // Exchanges everything with `Other` (views into either pool stay valid).
+  void Swap(TQvCommandStream& Other) noexcept;
   bool IsOpen() const { return FOpen; }
 
   // --- Primitives ------------------------------------------------------------
@@ -115,13 +117,19 @@ class TQvCommandStream {
   // --- Reading, for cursors ------------------------------------------------------------
   int32_t Size() const { return static_cast<int32_t>(FBytes.size()); }
   const std::string& Bytes() const { return FBytes; }
+  // Stores where the block record at `RecordStart` jumps and what its block
+  // balances with (compile time only: a compiled stream is then read-only,
+  // and several runs may read it at once). Raises Exception when no block
+  // record begins there.
+  void LinkBlock(int32_t RecordStart, const TQvBlockLink& Link);
   // Stores a field resolution into the value record that begins at
-  // `RecordStart`; raises Exception when no value record begins there.
+  // `RecordStart`; raises Exception when no value record begins there. The
+  // execution pass keeps its resolutions to itself instead.
   void PatchFieldResolution(int32_t RecordStart, int32_t NField, TQvRcTypes DefinedType,
                             bool Defined);
 
   // One line per record: offset, name, template position and payload, e.g.
-  //   48 cmScan pos=120 kw="\\b " trail="" block=1
+  //   48 cmScan pos=120 kw="\\b " trail="" block=1 → 412 empty="" full=0 prep=0
   // `FunctionName` may name the function ids of cmApply records, and
   // `Paragraph` give the paragraph of a template position (shown as
   // "par=N" after it).

@@ -1,4 +1,5 @@
 #include <cstring>
+#include <utility>
 
 #include <rtfreport/engine/core/command_stream.h>
 #include <rtfreport/engine/core/run_context.h>
@@ -177,7 +178,7 @@ void TQvValueWriter::WriteFieldValue(TField& Field, const TQvFieldFormat& Format
 // --- Dates and booleans -------------------------------------------------------
 
 std::u16string TQvValueWriter::DatePicture(const TQvFieldFormat& Format) {
-  std::u16string picture = Trim(FReport.CommandStream().CmString(Format.NDtStr));
+  std::u16string picture = Trim(std::as_const(FReport).CommandStream().CmString(Format.NDtStr));
   if (FReport.IsQuotedLiteral(picture)) return picture.substr(1, picture.size() - 2);
   if (picture.empty()) return picture;
   FPictureVar.SetVarName(std::move(picture));
@@ -186,7 +187,8 @@ std::u16string TQvValueWriter::DatePicture(const TQvFieldFormat& Format) {
 
 const std::u16string& TQvValueWriter::Picture(const TQvFieldFormat& Format) {
   if (Format.NDtStr == FLiteralPictureIndex && FLiteralPictureIndex >= 0) return FLiteralPicture;
-  const std::u16string picture = Trim(FReport.CommandStream().CmString(Format.NDtStr));
+  const std::u16string picture =
+      Trim(std::as_const(FReport).CommandStream().CmString(Format.NDtStr));
   if (FReport.IsQuotedLiteral(picture)) {
     FLiteralPicture = picture.substr(1, picture.size() - 2);
     FLiteralPictureIndex = Format.NDtStr;

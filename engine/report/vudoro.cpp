@@ -1,11 +1,13 @@
 #include <algorithm>
+#include <utility>
 
 #include <rtfreport/engine/expr/builtin_table.h>
 #include <rtfreport/engine/expr/qvfunc.h>
 #include <rtfreport/engine/report/vudoro.h>
+#include <rtfreport/engine/run/execute_pass.h>
+#include <rtfreport/engine/template/block_links.h>
 #include <rtfreport/engine/template/check_template.h>
 #include <rtfreport/engine/template/compile_pass.h>
-#include <rtfreport/engine/template/execute_pass.h>
 #include <rtfreport/engine/template/font_scripts.h>
 #include <rtfreport/engine/template/section_headers.h>
 #include <rtfreport/engine/template/template_position.h>
@@ -16,11 +18,11 @@
 namespace rtfreport {
 
 // What the compile pass made, kept for the next runs, and what it was made
-// from. The command stream stays in FCommands (open) while this exists; the
-// field resolutions pass 2 stores into it hold for the same datasets.
-struct VUdORO::TKeptCompile {
+// from. Nothing changes it once kept: runs read the command stream and the
+// block descriptors, and copy the header tables.
+struct TQvCompiledTemplate {
   std::string Template;
-  std::vector<TDataSet*> DataSets;
+  std::vector<std::u16string> DataSetNames;
   VUdOROOptions Options;
   uint8_t Charset = 0;
   int32_t CodePage = 0;
@@ -28,7 +30,8 @@ struct VUdORO::TKeptCompile {
   // As the compile pass left them: pass 2 may add fonts and colours.
   TQvHeaderTables Tables;
   bool ValuesInUnicode = false;
-  std::unique_ptr<TQvScans> Scans;  // between runs
+  std::shared_ptr<const TQvBlockTable> Blocks;
+  TQvCommandStream Commands;
 };
 
 VUdORO::VUdORO(TComponent* AOwner) : TQvBaseRTFReport(AOwner) {}
@@ -38,6 +41,15 @@ VUdORO::~VUdORO() = default;
 void VUdORO::SetKeepCompiled(bool value) {
   if (!value && FKept && !FExecute) DropKeptCompile();
   FKeepCompiled = value;
+}
+
+void VUdORO::UseCompiledTemplate(std::shared_ptr<const TQvCompiledTemplate> Compiled) {
+  FKept = std::move(Compiled);
+  FKeepCompiled = true;
+}
+
+const TQvCommandStream& VUdORO::CommandStream() const {
+  return FRunning ? FRunning->Commands : TQvBaseRTFReport::CommandStream();
 }
 
 // --- Entry points -------------------------------------------------------------
@@ -182,7 +194,7 @@ void VUdORO::Run() {
     } else {
       LoadAndCheckTemplate();
       const bool report = FRunMode == TRunMode::rmReport;
-      std::unique_ptr<TKeptCompile> kept;
+      std::shared_ptr<TQvCompiledTemplate> kept;
       if (report && KeptCompileFits()) {
         UseKeptCompile();
       } else {
@@ -199,7 +211,11 @@ void VUdORO::Run() {
       } else {
         FinishCompileOnly();
       }
-      if (kept) FKept = std::move(kept);
+      if (kept) {
+        // From now on the runs read the kept stream, never the report's own.
+        kept->Commands.Swap(FCommands);
+        FKept = std::move(kept);
+      }
     }
   } catch (Exception& e) {
     // A failed report leaves no file behind: its replacement goes, and the
@@ -218,38 +234,44 @@ void VUdORO::Run() {
 // --- The kept compiled template ------------------------------------------------
 
 bool VUdORO::KeptCompileFits() const {
-  const TKeptCompile* k = FKept.get();
-  return k != nullptr && FKeepCompiled && FTmLoaded && k->Template == TemplateBytes() &&
-         std::equal(k->DataSets.begin(), k->DataSets.end(), FDFiles.begin(), FDFiles.end()) &&
-         k->Options == Options() && k->Charset == Charset() && k->CodePage == CodePage().Number() &&
-         k->UDFList == UDFList();
+  const TQvCompiledTemplate* k = FKept.get();
+  if (k == nullptr || !FKeepCompiled || !FTmLoaded || k->Template != TemplateBytes() ||
+      k->DataSetNames.size() != FDFiles.size() || !(k->Options == Options()) ||
+      k->Charset != Charset() || k->CodePage != CodePage().Number() || k->UDFList != UDFList())
+    return false;
+  // The compile pass knows the datasets by name only (a scan by its
+  // dataset's index, fields are looked up by each run).
+  for (size_t i = 0; i < FDFiles.size(); ++i)
+    if (k->DataSetNames[i] != FDFiles[i]->Name()) return false;
+  return true;
 }
 
 // Pass 2 starts from the blocks and header tables as the compile pass left
 // them; the command stream is read from its start.
 void VUdORO::UseKeptCompile() {
-  FScs = std::move(FKept->Scans);
-  FScs->ResetRun();
-  HeaderTables().CopyFrom(FKept->Tables);
-  FValuesInUnicode = FKept->ValuesInUnicode;
+  FRunning = FKept;
+  FScs = std::make_unique<TQvScans>(this, FManageResult, FRunning->Blocks,
+                                    [this](int32_t index) { return DataSetAt(index); });
+  HeaderTables().CopyFrom(FRunning->Tables);
+  FValuesInUnicode = FRunning->ValuesInUnicode;
 }
 
-std::unique_ptr<VUdORO::TKeptCompile> VUdORO::KeepCompile() {
-  auto k = std::make_unique<TKeptCompile>();
+std::shared_ptr<TQvCompiledTemplate> VUdORO::KeepCompile() {
+  auto k = std::make_shared<TQvCompiledTemplate>();
   k->Template = TemplateBytes();
-  k->DataSets = FDFiles;
+  for (TDataSet* ds : FDFiles) k->DataSetNames.push_back(ds->Name());
   k->Options = Options();
   k->Charset = Charset();
   k->CodePage = CodePage().Number();
   k->UDFList = UDFList();
   k->Tables.CopyFrom(HeaderTables());
   k->ValuesInUnicode = FValuesInUnicode;
+  k->Blocks = FScs->Blocks();
   return k;
 }
 
 void VUdORO::DropKeptCompile() {
   FKept.reset();
-  FCommands.CloseCommandStream();
 }
 
 void VUdORO::LoadAndCheckTemplate() {
@@ -277,6 +299,7 @@ void VUdORO::CompilePass() {
   FCompiler->CompilePass();
   FCommands.WriteEnd(FReader->Position());
   FCompiler->CheckNesting();
+  LinkBlocks(FCommands, TemplateBytes());
   TQvHeaderTables& tables = HeaderTables();
   const int32_t charset = Charset() == 1 ? CodePage().FontCharset() : Charset();
   // Positions count from 1.
@@ -312,9 +335,9 @@ void VUdORO::EndGuard(bool Written) {
 }
 
 void VUdORO::ExecutePass() {
-  FExecutor =
-      std::make_unique<TQvExecutor>(*this, FCommands, TemplateBytes(), *FScs, FManageResult, *FOutf,
-                                    TQvScanEvents{FOnScanBefore, FOnScanRecord, FOnScanEof});
+  FExecutor = std::make_unique<TQvExecutor>(
+      *this, std::as_const(*this).CommandStream(), TemplateBytes(), *FScs, FManageResult, *FOutf,
+      TQvScanEvents{FOnScanBefore, FOnScanRecord, FOnScanEof});
   FExecutor->SetOnInsertionPoint([this](int32_t id) { AddOutTab(id); });
   FExecutor->SetGroupGuard(FGuard.get());
   FExecutor->ExecutePass();
@@ -384,14 +407,15 @@ void VUdORO::CleanUpRun() {
   FExecutor.reset();
   FCompiler.reset();
   FReader.reset();
-  // A kept compiled template keeps its blocks and its command stream.
-  if (FKept && FScs && !FKept->Scans) FKept->Scans = std::move(FScs);
+  // A kept compiled template keeps its block descriptors and its command
+  // stream; the blocks' run state goes.
   FScs.reset();
   EndGuard(false);
   CloseTempOutput();
   CloseFinalOutput();
   DiscardReplacement();
-  if (!FKept) FCommands.CloseCommandStream();
+  FRunning.reset();
+  FCommands.CloseCommandStream();
   if (!FTmLoaded) std::string().swap(FPFile);
   EndHeaderTables();
   FOutTab.clear();

@@ -29,6 +29,8 @@ using arrdataset = std::vector<TDataSet*>;
 using TQvOnImageFormat = std::function<void(int32_t FormatIndex, TQvImageFormat& ImageFormat)>;
 
 class TQvTemplateReader;
+// What a compile pass made, shared by the runs of the same template.
+struct TQvCompiledTemplate;
 class TQvCompiler;
 class TQvExecutor;
 
@@ -61,6 +63,19 @@ class VUdORO : public TQvBaseRTFReport {
   // drops the kept template.
   bool KeepCompiled() const { return FKeepCompiled; }
   void SetKeepCompiled(bool value);
+  // The compiled template kept (KeepCompiled), null when none is. Runs only
+  // read it: other report objects may take it (UseCompiledTemplate) and
+  // run it at the same time, each over its own datasets.
+  std::shared_ptr<const TQvCompiledTemplate> CompiledTemplate() const { return FKept; }
+  // Runs take `Compiled` in place of a compile pass while it fits them: the
+  // same template text, datasets of the same names in the same order, the
+  // same options, character set, code page and function list. Sets
+  // KeepCompiled.
+  void UseCompiledTemplate(std::shared_ptr<const TQvCompiledTemplate> Compiled);
+  // The command stream a run reads: the one it compiled, or the kept one it
+  // runs. (Compiling writes into the report's own.)
+  using TQvBaseRTFReport::CommandStream;
+  const TQvCommandStream& CommandStream() const override;
 
   bool ExecuteSuccessful() const { return FExecuteSuccessful; }
   const std::u16string& LastErrMsg() const { return FLastErrMsg; }
@@ -162,10 +177,9 @@ class VUdORO : public TQvBaseRTFReport {
   void RecordErrorPlace(Exception& Failure);
   // The kept compiled template (KeepCompiled): whether it fits this run,
   // putting it in place of a compile pass, and keeping this run's.
-  struct TKeptCompile;
   bool KeptCompileFits() const;
   void UseKeptCompile();
-  std::unique_ptr<TKeptCompile> KeepCompile();
+  std::shared_ptr<TQvCompiledTemplate> KeepCompile();
   void DropKeptCompile();
 
   // How far Run goes: a report, the dump of the compiled stream, the check
@@ -194,7 +208,10 @@ class VUdORO : public TQvBaseRTFReport {
   const std::u16string* FEvalText = nullptr;
   const std::function<void(const TQvUDFArg&)>* FEvalUse = nullptr;
   bool FKeepCompiled = false;
-  std::unique_ptr<TKeptCompile> FKept;
+  std::shared_ptr<const TQvCompiledTemplate> FKept;
+  // The kept template the run in progress executes (FKept may change under
+  // a handler's call to UseCompiledTemplate).
+  std::shared_ptr<const TQvCompiledTemplate> FRunning;
   bool FDisableControls = true;
   TQvControlStatus FControlStatus;
   bool FExecuteSuccessful = false;

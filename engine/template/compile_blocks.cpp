@@ -15,7 +15,7 @@ namespace rtfreport {
 namespace {
 
 // Which closing or continuing keyword the innermost open block allows.
-bool BlockAllows(int32_t kind, int32_t code) {
+bool BlockAllows(TQvBlockKind kind, int32_t code) {
   switch (code) {
     case kcScanEntry:
     case kcScanFooter:
@@ -149,7 +149,7 @@ void TQvCompiler::CompileElsIf(const std::u16string& Condition, const std::u16st
   NoteBlockRow(first, at, elsePart, before);
 }
 
-void TQvCompiler::CheckBlockRoom(int32_t Kind) const {
+void TQvCompiler::CheckBlockRoom(TQvBlockKind Kind) const {
   if (FScs.ScCount() < kMaxBlocks) return;
   const std::u16string message =
       u"Too many scan and branch blocks in template (limit is " + IntToStr(kMaxBlocks) + u")";
@@ -161,7 +161,7 @@ void TQvCompiler::CheckBlockRoom(int32_t Kind) const {
 // branch start with the paragraph absorbed after the keyword; returns where
 // that start begins.
 int32_t TQvCompiler::CompileConditionalPart(const std::u16string& Condition,
-                                            const std::u16string& Codes, int32_t Kind) {
+                                            const std::u16string& Codes, TQvBlockKind Kind) {
   CheckBlockRoom(Kind);
   CompileCondition(Condition);
   const int32_t at = FCommands.CmPos();
@@ -170,7 +170,6 @@ int32_t TQvCompiler::CompileConditionalPart(const std::u16string& Condition,
   FScs.EnterScan({.CmPosition = at,
                   .ScanPnt = Pos(),
                   .KeywordPnt = KeywordPos(),
-                  .IsWhile = true,
                   .WhileString = Condition,
                   .QvLngId = Kind});
   MarkBoundary();
@@ -182,11 +181,8 @@ void TQvCompiler::OpenElsePart(const std::u16string& Codes) {
   CheckBlockRoom(qvlngElse);
   const int32_t at = FCommands.CmPos();
   FCommands.WriteBlock(cmBranch, Pos(), Codes, u"", FScs.ScCount() + 1, true);
-  FScs.EnterScan({.CmPosition = at,
-                  .ScanPnt = Pos(),
-                  .KeywordPnt = KeywordPos(),
-                  .IsWhile = true,
-                  .QvLngId = qvlngElse});
+  FScs.EnterScan(
+      {.CmPosition = at, .ScanPnt = Pos(), .KeywordPnt = KeywordPos(), .QvLngId = qvlngElse});
 }
 
 void TQvCompiler::CompileEndIf(const std::u16string& Keyword, const std::u16string& Codes) {
@@ -271,10 +267,11 @@ void TQvCompiler::CompileScan(const std::vector<std::u16string>& Parts,
   const size_t open = head.find(u'(');
   const std::u16string alias = Trim(head.substr(open + 1, head.size() - open - 2));
   TDataSet* dataSet = nullptr;
+  int32_t dataSetIndex = -1;
   if (!alias.empty()) {
     const int32_t index = FSettings.AliasIndex(alias);
     if (index >= 0 && index < FSettings.DataSetCount())
-      dataSet = FSettings.DataSetAt(index);
+      dataSet = FSettings.DataSetAt(dataSetIndex = index);
     else if (FPlaceholderDataSets)
       FMissingDataSets.push_back({TQvMissingKind::mkDataSet, alias, KeywordPos()});
     else
@@ -295,6 +292,7 @@ void TQvCompiler::CompileScan(const std::vector<std::u16string>& Parts,
                   .ScanPnt = Pos(),
                   .KeywordPnt = KeywordPos(),
                   .DataSet = dataSet,
+                  .DataSetIndex = dataSetIndex,
                   .NewPage = options.Page,
                   .NewSection = options.Section,
                   .NoEof = options.NoEof,

@@ -103,11 +103,11 @@ class TQvCompiler {
   void CompileElsIf(const std::u16string& Condition, const std::u16string& Codes);
   void CompileEndIf(const std::u16string& Keyword, const std::u16string& Codes);
   int32_t CompileConditionalPart(const std::u16string& Condition, const std::u16string& Codes,
-                                 int32_t Kind);
+                                 TQvBlockKind Kind);
   void OpenElsePart(const std::u16string& Codes);
   // Refuses a block beyond kMaxBlocks, as a misuse of the keyword that
   // opens it (EIllegalScanUse for SCAN, EIllegalIFUse otherwise).
-  void CheckBlockRoom(int32_t Kind) const;
+  void CheckBlockRoom(TQvBlockKind Kind) const;
   void CompileScanKeyword(int32_t Code, const std::u16string& Keyword, const std::u16string& Codes);
   void CompileScan(const std::vector<std::u16string>& Parts, const std::u16string& Keyword,
                    const std::u16string& Codes);
@@ -182,7 +182,7 @@ class TQvCompiler {
   // IIF calls compiled so far: each gets the next number.
   int32_t FiifNumber = 0;
   int32_t FOpenBlockPnt = -1;
-  int32_t FOpenBlockKind = 0;
+  TQvBlockKind FOpenBlockKind = qvlngScan;
   std::vector<TQvMissingName> FMissedFunctions;
   std::vector<TQvMissingName> FUnreadable;
   std::vector<TQvMissingName> FMissingDataSets;

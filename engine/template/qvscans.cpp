@@ -3,7 +3,7 @@
 
 namespace rtfreport {
 
-const char16_t* BlockKeyword(int32_t Kind) {
+const char16_t* BlockKeyword(TQvBlockKind Kind) {
   switch (Kind) {
     case qvlngScan:
       return u"SCAN";
@@ -11,53 +11,39 @@ const char16_t* BlockKeyword(int32_t Kind) {
       return u"IF";
     case qvlngElsIf:
       return u"ELSIF";
-    default:
+    case qvlngElse:
       return u"ELSE";
   }
+  return u"ELSE";
 }
 
-TQvScanInfo::TQvScanInfo(VUdORO* OwnerReport, int32_t Number, int32_t Level, TQvNewBlock Block)
-    : FOwnerReport(OwnerReport),
-      FScanPnt(Block.ScanPnt),
-      FKeywordPnt(Block.KeywordPnt),
-      FCmPosition(Block.CmPosition),
-      FNumber(Number),
-      FLevel(Level),
-      FEntryCmPosition(Block.CmPosition),
-      FScanEntryPnt(Block.ScanPnt),
-      FDataSet(Block.DataSet),
-      FNewPage(Block.NewPage),
-      FNewSection(Block.NewSection),
-      FNoEof(Block.NoEof),
-      FIsWhile(Block.IsWhile),
-      FWhileString(Block.WhileString),
-      FqvlngId(Block.QvLngId) {}
-
 void TQvScanInfo::SetSelectedRows(const TBookmarkList* list) {
-  FHasSelectedRows = list != nullptr;
-  FSelectedRows = list != nullptr ? *list : TBookmarkList();
-  if (list == nullptr) FUseBookMarkList = false;
+  FRun.HasSelectedRows = list != nullptr;
+  FRun.SelectedRows = list != nullptr ? *list : TBookmarkList();
+  if (list == nullptr) FRun.UseSelectedRows = false;
 }
 
 TQvScans::TQvScans(VUdORO* OwnerReport, const bool& ManageResult)
-    : FOwnerReport(OwnerReport), FManageResult(ManageResult) {}
+    : FOwnerReport(OwnerReport),
+      FManageResult(ManageResult),
+      FCompiled(std::make_shared<TQvBlockTable>()),
+      FBlocks(FCompiled) {}
 
-void TQvScans::ResetRun() {
-  FNum = 0;
-  for (const auto& info : FArrScanInfo) {
-    info->FUseBookMarkList = false;
-    info->FHasSelectedRows = false;
-    info->FSelectedRows.Clear();
-    info->FBookMarkPos = 0;
-    info->FIsCompleted = false;
-    info->FFirstPass = true;
-    info->FScanManageResult = false;
-    info->FBalanceStart = -1;
-    info->FHasFullBalance = false;
-    info->FFullBalance = 0;
-    info->FHasEmptyBalance = false;
-    info->FEmptyBalanceS.clear();
-  }
+TQvScans::TQvScans(VUdORO* OwnerReport, const bool& ManageResult,
+                   std::shared_ptr<const TQvBlockTable> Blocks,
+                   const std::function<TDataSet*(int32_t)>& DataSetAt)
+    : FOwnerReport(OwnerReport), FManageResult(ManageResult), FBlocks(std::move(Blocks)) {
+  FArrScanInfo.reserve(FBlocks->size());
+  for (const auto& block : *FBlocks)
+    FArrScanInfo.push_back(std::make_unique<TQvScanInfo>(
+        OwnerReport, *block, block->DataSetIndex >= 0 ? DataSetAt(block->DataSetIndex) : nullptr));
+  FScCount = static_cast<uint16_t>(FBlocks->size());
+}
+
+TQvBlockDescriptor* TQvScans::Compiling(int32_t Number) {
+  if (FCompiled == nullptr || Number <= 0 || Number > static_cast<int32_t>(FCompiled->size()))
+    return nullptr;
+  return (*FCompiled)[static_cast<size_t>(Number - 1)].get();
 }
 
 void TQvScans::EnterScan(TQvNewBlock Block) {
@@ -66,7 +52,23 @@ void TQvScans::EnterScan(TQvNewBlock Block) {
   ++FScLevel;
   if (FScLevel > FScLevelMax) FScLevelMax = FScLevel;
   ++FScCount;
-  FArrScanInfo.push_back(std::make_unique<TQvScanInfo>(FOwnerReport, FScCount, FScLevel, Block));
+  auto block = std::make_unique<TQvBlockDescriptor>(
+      TQvBlockDescriptor{.Number = FScCount,
+                         .Level = FScLevel,
+                         .CmPosition = Block.CmPosition,
+                         .ScanPnt = Block.ScanPnt,
+                         .KeywordPnt = Block.KeywordPnt,
+                         .EntryCmPosition = Block.CmPosition,
+                         .ScanEntryPnt = Block.ScanPnt,
+                         .DataSetIndex = Block.DataSetIndex,
+                         .NewPage = Block.NewPage,
+                         .NewSection = Block.NewSection,
+                         .NoEof = Block.NoEof,
+                         .IsWhile = Block.IsWhile,
+                         .WhileString = std::u16string(Block.WhileString),
+                         .Kind = Block.QvLngId});
+  FArrScanInfo.push_back(std::make_unique<TQvScanInfo>(FOwnerReport, *block, Block.DataSet));
+  FCompiled->push_back(std::move(block));
   if (FScanNum.size() < FScLevel) FScanNum.resize(FScLevel);
   FScanNum[FScLevel - 1] = FScCount;
 }
@@ -80,10 +82,10 @@ void TQvScans::ExitScan() {
 }
 
 void TQvScans::SetScanEntry(int32_t m_cmpos, int32_t m_pnt) {
-  if (TQvScanInfo* info = CurrentTopScanInfo()) {
-    info->FEntryCmPosition = m_cmpos;
-    info->FScanEntryPnt = m_pnt;
-    info->FIsEntry = true;
+  if (TQvBlockDescriptor* block = Compiling(CurrentScanNum())) {
+    block->EntryCmPosition = m_cmpos;
+    block->ScanEntryPnt = m_pnt;
+    block->IsEntry = true;
   }
 }
 
@@ -95,17 +97,17 @@ void TQvScans::ReopenScan(int32_t Number) {
 }
 
 void TQvScans::MoveBlockStart(int32_t Number, int32_t CmPosition) {
-  if (TQvScanInfo* info = ScanInfo(Number)) {
-    if (!info->FIsEntry) info->FEntryCmPosition = CmPosition;
-    info->FCmPosition = CmPosition;
+  if (TQvBlockDescriptor* block = Compiling(Number)) {
+    if (!block->IsEntry) block->EntryCmPosition = CmPosition;
+    block->CmPosition = CmPosition;
   }
 }
 
 void TQvScans::SetScanFooter(int32_t m_cmpos, int32_t m_pnt) {
-  if (TQvScanInfo* info = CurrentTopScanInfo()) {
-    info->FFooterCmPosition = m_cmpos;
-    info->FScanFooterPnt = m_pnt;
-    info->FIsFooter = true;
+  if (TQvBlockDescriptor* block = Compiling(CurrentScanNum())) {
+    block->FooterCmPosition = m_cmpos;
+    block->ScanFooterPnt = m_pnt;
+    block->IsFooter = true;
   }
 }
 
@@ -125,7 +127,7 @@ TQvScanInfo* TQvScans::ScanInfo(int32_t Number) const {
 void TQvScans::SetCurrentScan(int32_t N) {
   TQvScanInfo* info = ScanInfo(N);
   FNum = info != nullptr ? static_cast<uint16_t>(N) : 0;
-  FScLevel = info != nullptr ? static_cast<uint16_t>(info->FLevel) : 0;
+  FScLevel = info != nullptr ? static_cast<uint16_t>(info->ScanLevel()) : 0;
 }
 
 TQvScanInfo* TQvScans::CurrentScanInfo() const {
@@ -135,51 +137,51 @@ TQvScanInfo* TQvScans::CurrentScanInfo() const {
 void TQvScans::GoFirst() {
   TQvScanInfo* info = CurrentScanInfo();
   // A while scan goes on from where its dataset stands.
-  if (info == nullptr || info->FIsWhile || info->FDataSet == nullptr) return;
-  if (info->FUseBookMarkList) {
-    info->FBookMarkPos = 0;
-    if (info->FHasSelectedRows && info->FSelectedRows.Count() > 0)
-      info->FDataSet->GotoBookmark(info->FSelectedRows.Items(0));
+  if (info == nullptr || info->IsWhile() || info->FRun.DataSet == nullptr) return;
+  if (info->FRun.UseSelectedRows) {
+    info->FRun.BookMarkPos = 0;
+    if (info->FRun.HasSelectedRows && info->FRun.SelectedRows.Count() > 0)
+      info->FRun.DataSet->GotoBookmark(info->FRun.SelectedRows.Items(0));
     return;
   }
-  info->FDataSet->First();
+  info->FRun.DataSet->First();
 }
 
 void TQvScans::GoNext() {
   TQvScanInfo* info = CurrentScanInfo();
-  if (info == nullptr || info->FDataSet == nullptr) return;
-  if (info->FUseBookMarkList) {
-    ++info->FBookMarkPos;
-    if (info->FHasSelectedRows && info->FBookMarkPos < info->FSelectedRows.Count())
-      info->FDataSet->GotoBookmark(info->FSelectedRows.Items(info->FBookMarkPos));
+  if (info == nullptr || info->FRun.DataSet == nullptr) return;
+  if (info->FRun.UseSelectedRows) {
+    ++info->FRun.BookMarkPos;
+    if (info->FRun.HasSelectedRows && info->FRun.BookMarkPos < info->FRun.SelectedRows.Count())
+      info->FRun.DataSet->GotoBookmark(info->FRun.SelectedRows.Items(info->FRun.BookMarkPos));
     return;
   }
-  info->FDataSet->Next();
+  info->FRun.DataSet->Next();
 }
 
 bool TQvScans::NotDataSetEof() const {
   TQvScanInfo* info = CurrentScanInfo();
   if (info == nullptr) return false;
-  if (info->FDataSet == nullptr) return info->FIsWhile;
-  if (info->FUseBookMarkList)
-    return info->FHasSelectedRows && info->FBookMarkPos < info->FSelectedRows.Count();
-  return !info->FDataSet->Eof();
+  if (info->FRun.DataSet == nullptr) return info->IsWhile();
+  if (info->FRun.UseSelectedRows)
+    return info->FRun.HasSelectedRows && info->FRun.BookMarkPos < info->FRun.SelectedRows.Count();
+  return !info->FRun.DataSet->Eof();
 }
 
 bool TQvScans::NotEof() const {
   TQvScanInfo* info = CurrentScanInfo();
   if (!NotDataSetEof()) return false;
-  return info == nullptr || !info->FIsWhile || FManageResult;
+  return info == nullptr || !info->IsWhile() || FManageResult;
 }
 
 int32_t TQvScans::ScanPnt() const {
   TQvScanInfo* info = CurrentScanInfo();
-  return info != nullptr ? info->FScanPnt : 0;
+  return info != nullptr ? info->ScanPnt() : 0;
 }
 
 int32_t TQvScans::ScanEntryPnt() const {
   TQvScanInfo* info = CurrentScanInfo();
-  return info != nullptr ? info->FScanEntryPnt : 0;
+  return info != nullptr ? info->ScanEntryPnt() : 0;
 }
 
 }  // namespace rtfreport

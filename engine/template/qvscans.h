@@ -17,13 +17,10 @@ namespace rtfreport {
 // The report component: blocks only hand it to the scan events' handlers.
 class VUdORO;
 
-// Block kinds.
-inline constexpr int32_t qvlngScan = 0;
-inline constexpr int32_t qvlngIf = 4;
-inline constexpr int32_t qvlngElse = 5;
-inline constexpr int32_t qvlngElsIf = 7;
+// Block kinds: a SCAN block, and the three parts of a branch.
+enum TQvBlockKind : int32_t { qvlngScan = 0, qvlngIf = 4, qvlngElse = 5, qvlngElsIf = 7 };
 // The keyword that opens a block of the kind, as messages name it.
-const char16_t* BlockKeyword(int32_t Kind);
+const char16_t* BlockKeyword(TQvBlockKind Kind);
 
 // The most scan and branch blocks (SCAN, IF, ELSIF and ELSE parts) one
 // template may hold: the command stream stores a block's number in 16 signed
@@ -36,109 +33,118 @@ struct TQvNewBlock {
   int32_t ScanPnt = 0;     // template position after the block keyword
   int32_t KeywordPnt = 0;  // ... and of its opening delimiter
   TDataSet* DataSet = nullptr;
+  int32_t DataSetIndex = -1;  // its index among the run's datasets, -1 for none
+  bool NewPage = false;
+  bool NewSection = false;
+  bool NoEof = false;
+  bool IsWhile = false;                  // a scan with a while condition
+  std::u16string_view WhileString = {};  // copied into the block
+  TQvBlockKind QvLngId = qvlngScan;
+};
+
+// What compiling learns of a block. Fixed once the template is compiled:
+// every run of the compiled template reads the same descriptors.
+struct TQvBlockDescriptor {
+  int32_t Number = 0;
+  int32_t Level = 0;
+  int32_t CmPosition = 0;  // its start command
+  int32_t ScanPnt = 0;
+  int32_t KeywordPnt = 0;
+  int32_t EntryCmPosition = 0;  // where a repetition starts again
+  int32_t ScanEntryPnt = 0;
+  bool IsEntry = false;
+  int32_t FooterCmPosition = 0;
+  int32_t ScanFooterPnt = 0;
+  bool IsFooter = false;
+  int32_t DataSetIndex = -1;
   bool NewPage = false;
   bool NewSection = false;
   bool NoEof = false;
   bool IsWhile = false;
-  std::u16string_view WhileString = {};  // copied into the block
-  int32_t QvLngId = qvlngScan;
+  std::u16string WhileString;
+  TQvBlockKind Kind = qvlngScan;
+};
+
+// A block as one run sees it: its descriptor, and where the run stands in
+// it (kept apart, so that runs sharing a compiled template share nothing
+// they change).
+struct TQvBlockRunState {
+  TDataSet* DataSet = nullptr;  // the run's dataset for the descriptor's index
+  bool FirstPass = true;
+  bool IsCompleted = false;
+  bool ScanManageResult = false;
+  bool UseSelectedRows = false;
+  bool HasSelectedRows = false;  // whether rows were selected, in ...
+  TBookmarkList SelectedRows;    // ... this copy
+  int32_t BookMarkPos = 0;
 };
 
 class TQvScanInfo {
  public:
-  TQvScanInfo(VUdORO* OwnerReport, int32_t Number, int32_t Level, TQvNewBlock Block);
+  TQvScanInfo(VUdORO* OwnerReport, const TQvBlockDescriptor& Block, TDataSet* DataSet)
+      : FOwnerReport(OwnerReport),
+        FBlock(&Block),
+        FLevel(Block.Level),
+        FWhile(Block.IsWhile || Block.Kind != qvlngScan) {
+    FRun.DataSet = DataSet;
+  }
 
-  int32_t CmPosition() const { return FCmPosition; }
-  int32_t EntryCmPosition() const { return FEntryCmPosition; }
-  int32_t FooterCmPosition() const { return FFooterCmPosition; }
-  int32_t ScanPnt() const { return FScanPnt; }
+  const TQvBlockDescriptor& Descriptor() const { return *FBlock; }
+  int32_t CmPosition() const { return FBlock->CmPosition; }
+  int32_t EntryCmPosition() const { return FBlock->EntryCmPosition; }
+  int32_t FooterCmPosition() const { return FBlock->FooterCmPosition; }
+  int32_t ScanPnt() const { return FBlock->ScanPnt; }
   // The opening delimiter of the keyword that opened the block.
-  int32_t KeywordPnt() const { return FKeywordPnt; }
-  int32_t ScanEntryPnt() const { return FScanEntryPnt; }
-  int32_t ScanFooterPnt() const { return FScanFooterPnt; }
-  bool NewPage() const { return FNewPage; }
+  int32_t KeywordPnt() const { return FBlock->KeywordPnt; }
+  int32_t ScanEntryPnt() const { return FBlock->ScanEntryPnt; }
+  int32_t ScanFooterPnt() const { return FBlock->ScanFooterPnt; }
+  bool NewPage() const { return FBlock->NewPage; }
   // Each record after the first starts a section, with the headers and
   // footers of the scan's section written again (section_headers.h).
-  bool NewSection() const { return FNewSection; }
-  bool NoEof() const { return FNoEof; }
-  bool IsCompleted() const { return FIsCompleted; }
-  void SetIsCompleted(bool v) { FIsCompleted = v; }
-  bool IsEntry() const { return FIsEntry; }
-  bool IsFooter() const { return FIsFooter; }
-  bool IsWhile() const { return FIsWhile; }
-  const std::u16string& WhileString() const { return FWhileString; }
-  bool ScanManageResult() const { return FScanManageResult; }
-  void SetScanManageResult(bool v) { FScanManageResult = v; }
-  int32_t QvLngId() const { return FqvlngId; }
-  bool FirstPass() const { return FFirstPass; }
-  void SetFirstPass(bool v) { FFirstPass = v; }
-  // Where the block's start command begins in the command stream, -1 before
-  // the block first starts. Its balances are measured from there once, when
-  // first needed: a block that is never left out (or a scan that never
-  // repeats) never walks its body for them, so blocks nested deeply inside
-  // each other do not walk the same commands again and again.
-  int32_t BalanceStart() const { return FBalanceStart; }
-  void SetBalanceStart(int32_t v) { FBalanceStart = v; }
-  bool HasFullBalance() const { return FHasFullBalance; }
-  int32_t FullBalance() const { return FFullBalance; }
-  void SetFullBalance(int32_t v) {
-    FFullBalance = v;
-    FHasFullBalance = true;
-  }
-  bool HasEmptyBalance() const { return FHasEmptyBalance; }
-  const std::u16string& EmptyBalance() const { return FEmptyBalanceS; }
-  void SetEmptyBalance(std::u16string v) {
-    FEmptyBalanceS = std::move(v);
-    FHasEmptyBalance = true;
-  }
-  VUdORO* OwnerReport() const { return FOwnerReport; }
-  int32_t Number() const { return FNumber; }
+  bool NewSection() const { return FBlock->NewSection; }
+  bool NoEof() const { return FBlock->NoEof; }
+  bool IsEntry() const { return FBlock->IsEntry; }
+  bool IsFooter() const { return FBlock->IsFooter; }
+  // A scan with a while condition, and every branch part: a part runs
+  // while its condition holds.
+  bool IsWhile() const { return FWhile; }
+  const std::u16string& WhileString() const { return FBlock->WhileString; }
+  TQvBlockKind QvLngId() const { return FBlock->Kind; }
+  int32_t Number() const { return FBlock->Number; }
   int32_t ScanLevel() const { return FLevel; }
-  TDataSet* DataSet() const { return FDataSet; }
-  bool UseSelectedRows() const { return FUseBookMarkList; }
-  void SetUseSelectedRows(bool v) { FUseBookMarkList = v; }
+
+  // --- Where the run stands ---
+  bool IsCompleted() const { return FRun.IsCompleted; }
+  void SetIsCompleted(bool v) { FRun.IsCompleted = v; }
+  bool ScanManageResult() const { return FRun.ScanManageResult; }
+  void SetScanManageResult(bool v) { FRun.ScanManageResult = v; }
+  bool FirstPass() const { return FRun.FirstPass; }
+  void SetFirstPass(bool v) { FRun.FirstPass = v; }
+  VUdORO* OwnerReport() const { return FOwnerReport; }
+  TDataSet* DataSet() const { return FRun.DataSet; }
+  bool UseSelectedRows() const { return FRun.UseSelectedRows; }
+  void SetUseSelectedRows(bool v) { FRun.UseSelectedRows = v; }
   // The rows an OnScanBefore handler selected. The scan keeps a copy of the
   // list as it is when set, so the handler's own list may go (or change)
   // right after; SelectedRows gives the copy. Setting nullptr also stops
   // using selected rows.
-  TBookmarkList* SelectedRows() { return FHasSelectedRows ? &FSelectedRows : nullptr; }
+  TBookmarkList* SelectedRows() { return FRun.HasSelectedRows ? &FRun.SelectedRows : nullptr; }
   void SetSelectedRows(const TBookmarkList* list);
 
  private:
   friend class TQvScans;
 
   VUdORO* FOwnerReport;
-  int32_t FScanPnt;
-  int32_t FKeywordPnt;
-  int32_t FCmPosition;
-  int32_t FNumber;
+  const TQvBlockDescriptor* FBlock;
+  // Copies of what every record asks, saving the way to the descriptor.
   int32_t FLevel;
-  int32_t FEntryCmPosition;
-  int32_t FScanEntryPnt;
-  bool FIsEntry = false;
-  int32_t FFooterCmPosition = 0;
-  int32_t FScanFooterPnt = 0;
-  bool FIsFooter = false;
-  TDataSet* FDataSet;
-  bool FUseBookMarkList = false;
-  bool FHasSelectedRows = false;  // whether rows were selected, in ...
-  TBookmarkList FSelectedRows;    // ... this copy
-  int32_t FBookMarkPos = 0;
-  bool FNewPage;
-  bool FNewSection;
-  bool FNoEof;
-  bool FIsCompleted = false;
-  bool FFirstPass = true;
-  bool FIsWhile;
-  std::u16string FWhileString;
-  bool FScanManageResult = false;
-  int32_t FBalanceStart = -1;
-  bool FHasFullBalance = false;
-  int32_t FFullBalance = 0;
-  bool FHasEmptyBalance = false;
-  std::u16string FEmptyBalanceS;
-  int32_t FqvlngId;
+  bool FWhile;
+  TQvBlockRunState FRun;
 };
+
+// The descriptors of a compiled template's blocks, by number - 1. Stable
+// addresses: the runs' block objects point at them.
+using TQvBlockTable = std::vector<std::unique_ptr<TQvBlockDescriptor>>;
 
 // The scan events: each receives the block being scanned.
 using TQvScanEvent = std::function<void(TQvScanInfo& ScanInfo)>;
@@ -146,7 +152,13 @@ using TQvScanEvent = std::function<void(TQvScanInfo& ScanInfo)>;
 class TQvScans {
  public:
   // `ManageResult` is the owner's result of the last evaluated condition.
+  // Without `Blocks` the list is empty, for the compile pass to fill.
   TQvScans(VUdORO* OwnerReport, const bool& ManageResult);
+  // A run of a template compiled before: its blocks, over the run's
+  // datasets (`DataSetAt` gives the dataset of an index).
+  TQvScans(VUdORO* OwnerReport, const bool& ManageResult,
+           std::shared_ptr<const TQvBlockTable> Blocks,
+           const std::function<TDataSet*(int32_t)>& DataSetAt);
 
   // --- Pass 1 ---
   // Opens a new block; raises EIllegalScanUse or EIllegalIFUse past kMaxBlocks
@@ -170,10 +182,11 @@ class TQvScans {
   // The innermost open block; nullptr when none is open.
   TQvScanInfo* CurrentTopScanInfo() const;
 
+  // The compiled blocks, for more runs of the same template (a compile
+  // pass is over: nothing changes them any more).
+  std::shared_ptr<const TQvBlockTable> Blocks() const { return FBlocks; }
+
   // --- Pass 2 ---
-  // Puts every block back as the compile pass left it, for another run of
-  // the same command stream.
-  void ResetRun();
   void SetCurrentScan(int32_t N);
   int32_t CurrentNum() const { return FNum; }
   TQvScanInfo* CurrentScanInfo() const;
@@ -202,7 +215,13 @@ class TQvScans {
   uint16_t FElsIfCount = 0;
   uint16_t FScLevelMax = 0;
   std::vector<uint16_t> FScanNum;
+  // The descriptors: this list's own while compiling (FCompiled), shared by
+  // the runs of a template compiled before.
+  std::shared_ptr<TQvBlockTable> FCompiled;
+  std::shared_ptr<const TQvBlockTable> FBlocks;
   std::vector<std::unique_ptr<TQvScanInfo>> FArrScanInfo;
+  // The descriptor of block `Number` while the compile pass fills it.
+  TQvBlockDescriptor* Compiling(int32_t Number);
 };
 
 }  // namespace rtfreport

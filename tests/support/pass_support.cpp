@@ -2,7 +2,7 @@
 
 #include <sstream>
 
-#include <rtfreport/engine/template/execute_pass.h>
+#include <rtfreport/engine/run/execute_pass.h>
 #include <rtfreport/engine/template/qvscans.h>
 #include <rtfreport/platform/stream.h>
 #include <rtfreport/platform/ustring.h>

@@ -3,7 +3,7 @@
 // report names the block that wrote the closing brace; where it never
 // closes, how many groups stay open. Either way the run fails before the
 // output replaces anything.
-#include <rtfreport/engine/template/execute_pass.h>
+#include <rtfreport/engine/run/execute_pass.h>
 #include <rtfreport/engine/template/template_position.h>
 #include <rtfreport/platform/exception.h>
 #include <rtfreport/platform/stream.h>
@@ -28,9 +28,10 @@ void TQvExecutor::GroupsWritten(bool BlockCommand) {
     const TQvScanInfo* info = FScs.CurrentScanInfo();
     if (info != nullptr && (BlockCommand || !info->IsCompleted())) {
       FClosedKind = info->QvLngId();
+      FClosedInBlock = true;
       FClosedPnt = info->KeywordPnt();
     } else {
-      FClosedKind = -1;
+      FClosedInBlock = false;
       FClosedPnt = FCommands.LastPosition();
     }
   }
@@ -56,7 +57,7 @@ void TQvExecutor::CheckGroupsAtEnd() {
     RaiseUnbalanced(u"the template leaves " + Groups(own.Depth()) + u" open at its end", -1);
   if (!FGuard->Closed())
     RaiseUnbalanced(u"the document ends with " + Groups(FGuard->Depth()) + u" still open", -1);
-  if (FClosedKind >= 0)
+  if (FClosedInBlock)
     RaiseUnbalanced(u"the document's top group closes inside the " +
                         std::u16string(BlockKeyword(FClosedKind)) + u" block opened in " +
                         Paragraph(FClosedPnt) + u", and the report goes on after it",

@@ -8,7 +8,7 @@
 
 #include <rtfreport/engine/expr/builtin_table.h>
 #include <rtfreport/engine/render/picture_writer.h>
-#include <rtfreport/engine/template/execute_pass.h>
+#include <rtfreport/engine/run/execute_pass.h>
 #include <rtfreport/platform/picture.h>
 #include <rtfreport/platform/stream.h>
 

@@ -1,7 +1,9 @@
 // Pass 2: the command stream into the report. Template text is copied,
 // values printed, expression blocks evaluated (evaluate_block.cpp); scan
 // blocks repeat and branches are taken or passed over (execute_blocks.cpp)
-// with their braces kept balanced (brace_balance.cpp).
+// with their braces kept balanced. A run only reads the compiled stream:
+// whatever it learns on its way (field resolutions, expression starts read)
+// it keeps here, so several runs may share one compiled template.
 #pragma once
 
 #include <cstdint>
@@ -36,7 +38,7 @@ class TQvExecutor {
  public:
   // Runs `Stream` (compiled from `Template`) into `Out`; `Scans` holds its
   // blocks, `ManageResult` receives every condition's value.
-  TQvExecutor(TQvRunContext& Settings, TQvCommandStream& Stream, std::string_view Template,
+  TQvExecutor(TQvRunContext& Settings, const TQvCommandStream& Stream, std::string_view Template,
               TQvScans& Scans, bool& ManageResult, TStream& Out, TQvScanEvents Events);
   TQvExecutor(const TQvExecutor&) = delete;
   TQvExecutor& operator=(const TQvExecutor&) = delete;
@@ -78,9 +80,9 @@ class TQvExecutor {
   void PrintVariable();
   void PrintConstant(int32_t Id);
   void PrintField();
-  // Reads a field record and resolves it once (patching the record); the
-  // field's dataset, or null when the field does not exist. A record met
-  // again in the same run is taken from FResolvedFields.
+  // Reads a field record and resolves it once per run; the field's
+  // dataset, or null when the field does not exist. A record met again in
+  // the same run is taken from FResolvedFields.
   TDataSet* ResolveFieldCommand();
   TDataSet* ReadFieldCommand();
   int32_t CachedAliasIndex(std::u16string_view Alias);
@@ -111,14 +113,13 @@ class TQvExecutor {
   void StartScan();
   void EnterScanRecord(TQvScanInfo& Info, const TQvBlockCommand& Cmd);
   void EndRepetition();
-  void RepeatScan(TQvScanInfo& Info);
+  void RepeatScan(TQvScanInfo& Info, const TQvBlockCommand& Repeat);
   void StartBranch();
   void EndBranch();
-  // From a block's start command (just read) to its own end command; the
-  // walk stops with that end command read.
-  bool WalkToBlockEnd(bool Scan, TQvBlockCommand& Cmd);
-  void LeaveScanOut(TQvScanInfo& Info);
-  void LeaveBranchOut(TQvScanInfo& Info);
+  bool SkipToBlockEnd(const TQvBlockCommand& Start, TQvBlockCommand& End);
+  bool WalkScanBody(TQvBlockCommand& End);
+  void LeaveScanOut(TQvScanInfo& Info, const TQvBlockCommand& Start);
+  void LeaveBranchOut(TQvScanInfo& Info, const TQvBlockCommand& Start);
   void FireScanEvent(const TQvScanEvent& Event);
 
   // --- Sections per record (execute_sections.cpp) ---
@@ -153,20 +154,8 @@ class TQvExecutor {
   std::u16string Paragraph(int32_t Position) const;
   [[noreturn]] void RaiseUnbalanced(const std::u16string& Message, int32_t Position);
 
-  // --- Braces (brace_balance.cpp) ---
-  // The block's EmptyBalance and, for scans, FullBalance, measured the first
-  // time they are asked for.
-  const std::u16string& EmptyBalance(TQvScanInfo& Info, bool IsScan);
-  int32_t FullBalance(TQvScanInfo& Info);
-  std::u16string EmptyBalanceOf(int32_t StartOffset, bool IsScan);
-  int32_t FullBalanceOf(const TQvScanInfo& Info);
-  void SkipNestedScan(TQvCommandCursor& Cursor, std::u16string& Braces);
-  // The braces a record that is not a block record contributes (read with
-  // `Cursor`); false for block records, left unread.
-  bool AppendRecordBraces(TQvCommandCursor& Cursor, int32_t Id, std::u16string& Braces);
-
   TQvRunContext& FSettings;
-  TQvCommandStream& FCmStream;
+  const TQvCommandStream& FCmStream;
   TQvCommandCursor FCommands;
   std::string_view FPFile;
   TQvScans& FScs;
@@ -186,10 +175,11 @@ class TQvExecutor {
   std::vector<bool> FSectionBegun;
 
   TQvGroupGuard* FGuard = nullptr;
-  // Where the document's top group closed: the block that wrote its "}"
-  // (its kind and keyword position), or, kind -1, the template position
-  // that text came before.
-  int32_t FClosedKind = -1;
+  // Where the document's top group closed: inside a block (the one that
+  // wrote its "}": its kind and keyword position), or in the template text
+  // before the position FClosedPnt.
+  bool FClosedInBlock = false;
+  TQvBlockKind FClosedKind = qvlngScan;
   int32_t FClosedPnt = -1;
 
   // State reused from command to command so that the common case allocates
@@ -217,7 +207,7 @@ class TQvExecutor {
   int32_t FOpenControlWordEnd = -1;
   // Field records already resolved in this run, by where their payload
   // starts: a scan reads the same few records for every row, and once
-  // resolved (and patched) a record reads the same every time.
+  // resolved a record reads the same every time.
   struct TResolvedField {
     TQvRowContentView Row;
     TDataSet* DataSet;    // null when the field is missing

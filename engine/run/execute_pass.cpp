@@ -5,7 +5,7 @@
 
 #include <rtfreport/engine/core/dataset_ops.h>
 #include <rtfreport/engine/render/format_table.h>
-#include <rtfreport/engine/template/execute_pass.h>
+#include <rtfreport/engine/run/execute_pass.h>
 #include <rtfreport/platform/ascii_case.h>
 #include <rtfreport/platform/date_text.h>
 #include <rtfreport/platform/date_time.h>
@@ -14,7 +14,7 @@
 
 namespace rtfreport {
 
-TQvExecutor::TQvExecutor(TQvRunContext& Settings, TQvCommandStream& Stream,
+TQvExecutor::TQvExecutor(TQvRunContext& Settings, const TQvCommandStream& Stream,
                          std::string_view Template, TQvScans& Scans, bool& ManageResult,
                          TStream& Out, TQvScanEvents Events)
     : FSettings(Settings),
@@ -293,12 +293,12 @@ TDataSet* TQvExecutor::ReadFieldCommand() {
   TQvRowContentView& row = FRowView;
   FCommands.ReadRowContent(row);
   TDataSet* dataSet = FSettings.DataSetAt(CachedAliasIndex(row.Dalias));
+  // The record stays as compiled: the resolution lives in FResolvedFields.
   if (!row.Defined) {
     const int32_t index = dataSet != nullptr ? FindFieldIndex(*dataSet, row.Field) : -1;
     row.NField = index;
     row.DefinedType = index >= 0 ? rcdata : rcsimple;
     row.Defined = true;
-    FCommands.PatchFieldResolution(row.NField, row.DefinedType, true);
   }
   if (row.NField < 0 || row.DefinedType != rcdata || dataSet == nullptr ||
       row.NField >= dataSet->FieldCount())

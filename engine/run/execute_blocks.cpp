@@ -1,8 +1,10 @@
 // Pass 2 of the block commands: scans repeat their body once per record (or
 // while their condition holds) by jumping back to their entry command;
-// branch parts are taken or passed over. A block left out writes the braces
-// its body would have written, so the report's groups stay balanced.
-#include <rtfreport/engine/template/execute_pass.h>
+// branch parts are taken or passed over by jumping to their end. Where a
+// block record sends execution, and which braces keep the report's groups
+// balanced when a block repeats or is left out, the compile pass wrote into
+// the records (block_links.h): nothing here measures or looks for them.
+#include <rtfreport/engine/run/execute_pass.h>
 
 namespace rtfreport {
 
@@ -16,18 +18,16 @@ void TQvExecutor::FireScanEvent(const TQvScanEvent& Event) {
 void TQvExecutor::StartScan() {
   TQvBlockCommand cmd;
   FCommands.ReadBlock(cmd);
-  const int32_t start = FCommands.RecordStart();
   WriteOut(cmd.KeywordCodes);
   FScs.SetCurrentScan(cmd.BlockNumber);
   TQvScanInfo* info = FScs.CurrentScanInfo();
   if (info == nullptr) return;
   info->SetFirstPass(true);
-  if (info->BalanceStart() < 0) info->SetBalanceStart(start);
   FireScanEvent(FEvents.Before);
   if (!info->NoEof() || FScs.NotEof())
     EnterScanRecord(*info, cmd);
   else
-    LeaveScanOut(*info);
+    LeaveScanOut(*info, cmd);
 }
 
 // The first record of a scan that runs (without noeof, even none).
@@ -39,19 +39,36 @@ void TQvExecutor::EnterScanRecord(TQvScanInfo& Info, const TQvBlockCommand& Cmd)
   FireScanEvent(FEvents.Record);
 }
 
-// Walks forward to the end command of a block that is being left out: the
-// scan's cmEndScan or the branch part's cmBranchEnd, nested blocks of the
-// same family counted by depth. Every block command met makes its block
-// current, the one current until then going back to its first pass. On a
-// scan's way the expression blocks run in preparation mode only (so the
-// accumulators are reset as the body would have reset them); a branch passes
-// over them. `Cmd` ends up holding the end command; false at the stream's end.
-bool TQvExecutor::WalkToBlockEnd(bool Scan, TQvBlockCommand& Cmd) {
+// Goes on at the end command of a block that is left out (`Start`, just
+// read), which `End` receives; false when the block has no end. As if its
+// body had been passed through: the block and every block nested in it are
+// back at their first pass, and the block is current.
+bool TQvExecutor::SkipToBlockEnd(const TQvBlockCommand& Start, TQvBlockCommand& End) {
+  if (Start.Jump < 0) return false;  // a well-formed stream never has one
+  FCommands.JumpTo(Start.Jump);
+  FCommands.ReadBlock(End);
+  // Nested blocks are numbered right after the block, and start before its end.
+  for (int32_t n = Start.BlockNumber;; ++n) {
+    TQvScanInfo* nested = FScs.ScanInfo(n);
+    if (nested == nullptr || (n > Start.BlockNumber && nested->CmPosition() >= Start.Jump)) break;
+    nested->SetFirstPass(true);
+  }
+  FScs.SetCurrentScan(End.BlockNumber);
+  return true;
+}
+
+// The walk a left-out scan still takes when its body calls VAR or an
+// accumulator: running would have created or reset their variables, so
+// the expression blocks on the way run in preparation mode. Every block
+// command met makes its block current, the one current until then going
+// back to its first pass. `End` receives the scan's end command; false at
+// the stream's end.
+bool TQvExecutor::WalkScanBody(TQvBlockCommand& End) {
   int32_t depth = 0;
   for (;;) {
     const int32_t id = FCommands.ReadCommandHeader();
     if (id == cmEnd) return false;  // a well-formed stream never gets here
-    if (Scan && id == cmExprStart) {
+    if (id == cmExprStart) {
       SkipEvaluateBlock();
       continue;
     }
@@ -64,22 +81,22 @@ bool TQvExecutor::WalkToBlockEnd(bool Scan, TQvBlockCommand& Cmd) {
     if (id == cmNextRecord) {
       number = FCommands.ReadNextRecord();
     } else {
-      FCommands.ReadBlock(Cmd);
-      number = Cmd.BlockNumber;
+      FCommands.ReadBlock(End);
+      number = End.BlockNumber;
     }
     if (TQvScanInfo* current = FScs.CurrentScanInfo()) current->SetFirstPass(true);
     FScs.SetCurrentScan(number);
-    if (Scan ? (id == cmScan || id == cmScanWhile) : id == cmBranch) ++depth;
-    if (id == (Scan ? cmEndScan : cmBranchEnd) && depth-- == 0) return true;
+    if (id == cmScan || id == cmScanWhile) ++depth;
+    if (id == cmEndScan && depth-- == 0) return true;
   }
 }
 
-void TQvExecutor::LeaveScanOut(TQvScanInfo& Info) {
-  TQvBlockCommand cmd;
-  if (!WalkToBlockEnd(true, cmd)) return;
-  WriteOut(EmptyBalance(Info, true));
-  WriteOut(cmd.KeywordCodes);
-  WriteOut(cmd.TrailingCodes);
+void TQvExecutor::LeaveScanOut(TQvScanInfo& Info, const TQvBlockCommand& Start) {
+  TQvBlockCommand end;
+  if (!(Start.PrepareWhenLeftOut ? WalkScanBody(end) : SkipToBlockEnd(Start, end))) return;
+  WriteOut(FCmStream.CmString(Start.EmptyBalance));
+  WriteOut(end.KeywordCodes);
+  WriteOut(end.TrailingCodes);
   FireScanEvent(FEvents.Eof);
   Info.SetIsCompleted(true);
 }
@@ -96,7 +113,7 @@ void TQvExecutor::EndRepetition() {
     FireScanEvent(FEvents.Record);
     // The handler may have ended the scan.
     if (!info->IsCompleted()) {
-      RepeatScan(*info);
+      RepeatScan(*info, cmd);
       return;
     }
   }
@@ -109,13 +126,14 @@ void TQvExecutor::EndRepetition() {
 }
 
 // Another record: close (or reopen) what one repetition leaves open, then
-// go on after the entry command.
-void TQvExecutor::RepeatScan(TQvScanInfo& Info) {
-  const int32_t balance = FullBalance(Info);
+// go on after the entry command `Repeat` (the footer or end just read)
+// names.
+void TQvExecutor::RepeatScan(TQvScanInfo& Info, const TQvBlockCommand& Repeat) {
+  const int32_t balance = Repeat.FullBalance;
   for (int32_t i = balance; i < 0; ++i) WriteOut(u"{");
   for (int32_t i = 0; i < balance; ++i) WriteOut(u"}");
-  FCommands.JumpTo(Info.EntryCmPosition());
   TQvBlockCommand entry;
+  FCommands.JumpTo(Repeat.Jump);
   FCommands.ReadBlock(entry);
   FCommands.SetPosition(Info.ScanEntryPnt());
   WriteOut(entry.TrailingCodes);
@@ -130,7 +148,6 @@ void TQvExecutor::RepeatScan(TQvScanInfo& Info) {
 void TQvExecutor::StartBranch() {
   TQvBlockCommand cmd;
   FCommands.ReadBlock(cmd);
-  const int32_t start = FCommands.RecordStart();
   WriteOut(cmd.KeywordCodes);
   const TQvScanInfo* outer = FScs.CurrentScanInfo();
   const bool inherit = outer == nullptr || outer->FirstPass();
@@ -138,23 +155,24 @@ void TQvExecutor::StartBranch() {
   TQvScanInfo* info = FScs.CurrentScanInfo();
   if (info == nullptr) return;
   info->SetFirstPass(inherit);
-  if (info->BalanceStart() < 0) info->SetBalanceStart(start);
   const bool r = FManageResult;
   info->SetScanManageResult(r);
   if (r == cmd.ElsePart) {
-    LeaveBranchOut(*info);
+    LeaveBranchOut(*info, cmd);
   } else {
     WriteOut(cmd.TrailingCodes);
     info->SetIsCompleted(false);
   }
 }
 
-void TQvExecutor::LeaveBranchOut(TQvScanInfo& Info) {
-  TQvBlockCommand cmd;
-  if (!WalkToBlockEnd(false, cmd)) return;
-  WriteOut(EmptyBalance(Info, false));
-  WriteOut(cmd.KeywordCodes);
-  WriteOut(cmd.TrailingCodes);
+// A branch part left out prepares nothing: its expression blocks are
+// passed over unevaluated, so it always jumps.
+void TQvExecutor::LeaveBranchOut(TQvScanInfo& Info, const TQvBlockCommand& Start) {
+  TQvBlockCommand end;
+  if (!SkipToBlockEnd(Start, end)) return;
+  WriteOut(FCmStream.CmString(Start.EmptyBalance));
+  WriteOut(end.KeywordCodes);
+  WriteOut(end.TrailingCodes);
   Info.SetIsCompleted(true);
 }
 

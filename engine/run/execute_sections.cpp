@@ -3,7 +3,7 @@
 // section the scan stands in are run again there, so each record's pages
 // carry headers and footers with its values. The groups' commands are run
 // where the compile pass left them, their text cut to the groups' braces.
-#include <rtfreport/engine/template/execute_pass.h>
+#include <rtfreport/engine/run/execute_pass.h>
 #include <rtfreport/engine/template/section_headers.h>
 
 namespace rtfreport {
