@@ -199,6 +199,8 @@ bool TQvGroupGuard::ScanPlainChunk(const char* p, int n) {
 
 // The reading as RTF has it, byte by byte; the state carries over from one
 // call to the next, so a control word or a \bin count may be cut anywhere.
+// One loop over one switch of the reading's states: every byte of the
+// report passes here, and the states read plainest side by side.
 void TQvGroupGuard::ScanBytes(const char* p, const char* end) {
   const char* const start = p;
   while (p < end && !FTrailing) {

@@ -101,14 +101,23 @@ void TQvExecutor::LeaveScanOut(TQvScanInfo& Info, const TQvBlockCommand& Start) 
   Info.SetIsCompleted(true);
 }
 
+// Reads the footer or end record of a block and makes its block current,
+// past its first pass, with the keyword's codes written; null for a block
+// the list does not hold.
+TQvScanInfo* TQvExecutor::ReachBlockEnd(TQvBlockCommand& Cmd) {
+  FCommands.ReadBlock(Cmd);
+  FScs.SetCurrentScan(Cmd.BlockNumber);
+  TQvScanInfo* info = FScs.CurrentScanInfo();
+  if (info == nullptr) return nullptr;
+  info->SetFirstPass(false);
+  WriteOut(Cmd.KeywordCodes);
+  return info;
+}
+
 void TQvExecutor::EndRepetition() {
   TQvBlockCommand cmd;
-  FCommands.ReadBlock(cmd);
-  FScs.SetCurrentScan(cmd.BlockNumber);
-  TQvScanInfo* info = FScs.CurrentScanInfo();
+  TQvScanInfo* info = ReachBlockEnd(cmd);
   if (info == nullptr) return;
-  info->SetFirstPass(false);
-  WriteOut(cmd.KeywordCodes);
   if (FScs.NotEof() && !info->IsCompleted()) {
     FireScanEvent(FEvents.Record);
     // The handler may have ended the scan.
@@ -178,12 +187,8 @@ void TQvExecutor::LeaveBranchOut(TQvScanInfo& Info, const TQvBlockCommand& Start
 
 void TQvExecutor::EndBranch() {
   TQvBlockCommand cmd;
-  FCommands.ReadBlock(cmd);
-  FScs.SetCurrentScan(cmd.BlockNumber);
-  TQvScanInfo* info = FScs.CurrentScanInfo();
+  TQvScanInfo* info = ReachBlockEnd(cmd);
   if (info == nullptr) return;
-  info->SetFirstPass(false);
-  WriteOut(cmd.KeywordCodes);
   WriteOut(cmd.TrailingCodes);
   info->SetIsCompleted(true);
   FManageResult = info->ScanManageResult();

@@ -112,6 +112,7 @@ class TQvExecutor {
   // --- Blocks (execute_blocks.cpp) ---
   void StartScan();
   void EnterScanRecord(TQvScanInfo& Info, const TQvBlockCommand& Cmd);
+  TQvScanInfo* ReachBlockEnd(TQvBlockCommand& Cmd);
   void EndRepetition();
   void RepeatScan(TQvScanInfo& Info, const TQvBlockCommand& Repeat);
   void StartBranch();
