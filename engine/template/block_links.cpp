@@ -3,6 +3,9 @@
 // stretch of that text from its start's trailing codes up to its own end,
 // reduced. Blocks are matched to their ends by family (scans with ENDSCAN,
 // branch parts with their ends), each family nested on its own stack.
+#include <algorithm>
+#include <vector>
+
 #include <rtfreport/engine/core/command_cursor.h>
 #include <rtfreport/engine/expr/builtin_table.h>
 #include <rtfreport/engine/template/block_links.h>
@@ -47,7 +50,7 @@ class TBlockLinker {
       FCursor.SkipCommand();
       const size_t from = FBraces.size();
       AppendTemplateBraces(FBraces, FTemplate, FCursor.LastPosition() - 1, FCursor.Position() - 1);
-      CountForScan(from);
+      Added(from);
     } else if (IsRowContentCommand(Id)) {
       FCursor.ReadRowContent(FRow);
       AddBraces(FRow.sout);
@@ -124,7 +127,7 @@ class TBlockLinker {
     }
     TQvBlockLink start;
     start.Jump = At;
-    start.EmptyBalance = ReduceBraces(std::u16string_view(FBraces).substr(open.back().BracesFrom));
+    start.EmptyBalance = ReducedFrom(open.back().BracesFrom);
     AddBraces(Cmd.KeywordCodes);  // the last a repetition counts, unless past a footer
     const TOpenBlock block = open.back();
     open.pop_back();
@@ -148,7 +151,37 @@ class TBlockLinker {
   void AddBraces(std::u16string_view Text) {
     const size_t from = FBraces.size();
     AppendBraces(FBraces, Text);
-    CountForScan(from);
+    Added(from);
+  }
+
+  void Added(size_t From) {
+    KeepTrack(From);
+    CountForScan(From);
+  }
+
+  // The brace text from `From` on, reduced in one left-to-right pass that
+  // drops every "{" directly followed by "}" and every "}" directly
+  // preceded by "{" (pairs are not dropped again), read off the positions that survive
+  // in the whole text: nested blocks share their inner braces, and reducing
+  // each block's stretch anew would cost the square of the nesting. Only a
+  // "}" at `From` itself differs, its "{" being outside the stretch.
+  std::u16string ReducedFrom(size_t From) const {
+    std::u16string out;
+    if (From < FBraces.size() && FBraces[From] == u'}' && From > 0 && FBraces[From - 1] == u'{')
+      out += u'}';
+    for (auto it = std::lower_bound(FKept.begin(), FKept.end(), From); it != FKept.end(); ++it)
+      out += FBraces[*it];
+    return out;
+  }
+
+  // A "}" right after a "{" drops both; every other brace stays, so far.
+  void KeepTrack(size_t From) {
+    for (size_t i = From; i < FBraces.size(); ++i) {
+      if (FBraces[i] == u'}' && i > 0 && FBraces[i - 1] == u'{')
+        FKept.pop_back();  // that "{" was the last kept
+      else
+        FKept.push_back(i);
+    }
   }
 
   // The braces from `From` on count for one repetition of the innermost
@@ -167,6 +200,7 @@ class TBlockLinker {
   std::string_view FTemplate;
   TQvRowContentView FRow;
   std::u16string FBraces;
+  std::vector<size_t> FKept;  // positions in FBraces that reducing keeps
   std::vector<TOpenBlock> FScans;
   std::vector<TOpenBlock> FBranches;
   std::vector<std::pair<int32_t, TQvBlockLink>> FLinks;

@@ -29,15 +29,4 @@ int32_t NetBraces(std::u16string_view braces) {
   return n;
 }
 
-std::u16string ReduceBraces(std::u16string_view braces) {
-  std::u16string out;
-  for (size_t i = 0; i < braces.size(); ++i) {
-    const char16_t c = braces[i];
-    if (c == u'{' && i + 1 < braces.size() && braces[i + 1] == u'}') continue;
-    if (c == u'}' && i > 0 && braces[i - 1] == u'{') continue;
-    out += c;
-  }
-  return out;
-}
-
 }  // namespace rtfreport

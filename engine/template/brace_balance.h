@@ -16,8 +16,5 @@ void AppendBraces(std::u16string& out, std::u16string_view text);
 void AppendTemplateBraces(std::u16string& out, std::string_view Template, int32_t From, int32_t To);
 // Number of "{" minus number of "}" among the braces of a text.
 int32_t NetBraces(std::u16string_view braces);
-// One left-to-right pass that drops every "{" directly followed by "}" and
-// every "}" directly preceded by "{" (in the original text).
-std::u16string ReduceBraces(std::u16string_view braces);
 
 }  // namespace rtfreport
